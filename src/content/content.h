@@ -1,0 +1,77 @@
+// Content: every picture of the game, and the eight levels with their sprites.
+#pragma once
+
+#include "map/map.h"
+
+struct BITMAP;
+struct DATAFILE;
+struct GameState;
+
+// Every loaded picture. The archive owns the bitmaps found in it; the four bitmap files and
+// the taken-key marker belong to the set.
+struct SpriteSet {
+    DATAFILE* sprite_archive = nullptr;
+
+    BITMAP* fly_stand = nullptr;
+    BITMAP* wood_crate = nullptr;
+    BITMAP* dirt_ground = nullptr;
+    BITMAP* gold_key = nullptr;
+    BITMAP* grass_platform = nullptr;
+    BITMAP* btn_play1 = nullptr;
+    BITMAP* btn_play2 = nullptr;
+    BITMAP* menu_title = nullptr;
+    BITMAP* btn_help1 = nullptr;
+    BITMAP* btn_help2 = nullptr;
+    BITMAP* bac_bluesky = nullptr;
+    BITMAP* fly_walkr[6] = {};
+    BITMAP* fly_walkl[6] = {};
+    BITMAP* fly_die = nullptr;
+    BITMAP* fly_jumpr = nullptr;
+    BITMAP* fly_jumpl = nullptr;
+    BITMAP* fly_grabr = nullptr;
+    BITMAP* fly_grabl = nullptr;
+    BITMAP* robot_standl = nullptr;
+    BITMAP* robot_standr = nullptr;
+    BITMAP* robot_walkl[4] = {};
+    BITMAP* robot_walkr[4] = {};
+    BITMAP* mouse_cursor = nullptr;
+
+    BITMAP* goal_image = nullptr;
+    BITMAP* textbox_image = nullptr;
+    BITMAP* sign_image = nullptr;
+    BITMAP* instructions_image = nullptr;
+    BITMAP* taken_marker = nullptr;
+};
+
+// The 39 archive names in loading order; the first eleven are checked with a message of their own.
+extern const char* const archive_names[39];
+const int checked_archive_names = 11;
+
+// The archive name of a loaded picture, or the file name for the four bitmap files; null if none.
+const char* sprite_name(const SpriteSet& s, const BITMAP* bmp);
+
+const int level_slots = 10;
+const int level_files = 8;
+
+struct LevelSet {
+    MAP levels[level_slots];
+    int object_count[level_slots] = {};
+    int last_level = 7;
+};
+
+// Loads every picture, in the catalogue's order, with its checks and messages.
+// Returns 0, or -1 after the message when a picture is missing (the game then ends with 1).
+int load_sprite_set(GameState& g);
+
+// Gives every object of a level slot the sprite of its type.
+void bind_level_sprites(GameState& g, int slot);
+
+// Sets the initial state, loads and binds the eight levels and builds the tables and the back buffer.
+// Returns 0, or the exit status the game must end with after its message (1).
+int load_level_set(GameState& g);
+
+// Releases the level slots (last to first) and the sign text.
+void release_levels(GameState& g);
+
+// Releases the pictures (not needed by the game, which leaves them to the end of the process).
+void release_sprite_set(SpriteSet& s);

@@ -1,0 +1,70 @@
+#include "main/game.h"
+
+#include <allegro.h>
+
+std::atomic<int> speed_counter{0};
+
+void increment_speed_counter() { speed_counter.fetch_add(1); }
+
+void show_message(GameState& g, const char* text) {
+    if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
+}
+
+int start_content(GameState& g) {
+    if (load_sprite_set(g) < 0) return 1;
+    const int status = load_level_set(g);
+    if (status != 0) return status;
+    return -1;
+}
+
+void present_frame(GameState& g) {
+    if (g.sprites.mouse_cursor != nullptr)
+        draw_sprite(g.back_buffer, g.sprites.mouse_cursor, mouse_x, mouse_y);
+    if (g.platform.show_frame != nullptr) g.platform.show_frame(g.platform.ctx, g.back_buffer);
+    clear_to_color(g.back_buffer, 0);
+}
+
+namespace {
+
+// Runs the block's tick once per owed tick, then draws its frame. Returns false when the game
+// has ended inside a tick (it was won): nothing more runs and nothing is drawn.
+bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&)) {
+    while (speed_counter.load() > 0) {
+        if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
+        tick(g);
+        if (g.end_status >= 0) return false;
+        speed_counter.fetch_sub(1);
+        if (g.platform.after_tick != nullptr) g.platform.after_tick(g.platform.ctx);
+    }
+    if (g.platform.draw_frames) {
+        draw(g);
+        present_frame(g);
+    }
+    return true;
+}
+
+void draw_title_frame(GameState& g) { draw_title(g); }
+void draw_help_frame(GameState& g) { draw_help(g); }
+void draw_play(GameState& g) { draw_play_frame(g); }
+
+}  // namespace
+
+void run_frame_pass(GameState& g) {
+    if (g.screen_state == SCREEN_TITLE && !serve_block(g, title_tick, draw_title_frame)) return;
+    if (g.screen_state == SCREEN_HELP && !serve_block(g, help_tick, draw_help_frame)) return;
+    if (g.screen_state == SCREEN_PLAY) serve_block(g, play_tick, draw_play);
+}
+
+int run_frame_loop(GameState& g) {
+    for (;;) {
+        if (g.quit_flag != 0) return 0;
+        run_frame_pass(g);
+        if (g.end_status >= 0) return g.end_status;
+    }
+}
+
+void clean_up(GameState& g) {
+    if (g.back_buffer != nullptr) destroy_bitmap(g.back_buffer);
+    g.back_buffer = nullptr;
+    release_levels(g);
+}

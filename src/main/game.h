@@ -1,0 +1,71 @@
+// The whole run-time state of the game, one record owned by main and passed by reference.
+#pragma once
+
+#include <atomic>
+
+#include "content/content.h"
+#include "draw/draw.h"
+#include "main/platform.h"
+#include "play/play.h"
+#include "screens/screens.h"
+
+struct BITMAP;
+
+enum {
+    SCREEN_TITLE = 0,
+    SCREEN_PLAY = 2,
+    SCREEN_HELP = 3
+};
+
+// Update ticks owed; the timer thread adds, the frame loop takes.
+extern std::atomic<int> speed_counter;
+void increment_speed_counter();
+
+struct GameState {
+    int ticks_per_second = 30;
+    int screen_width = 640;
+    int screen_height = 480;
+
+    SpriteSet sprites;
+    LevelSet level_set;
+
+    int screen_state = SCREEN_TITLE;
+    int quit_flag = 0;
+    BITMAP* back_buffer = nullptr;
+
+    TitleMenu title;
+    PauseMenu pause;
+    PlayerState ps;
+    LevelProgress progress;
+    SignState sign;
+    RobotTable robots;
+    PlayerFrames player_frames;
+
+    // -1 while the game runs; the exit status once the game has been won inside a tick.
+    int end_status = -1;
+
+    Platform platform;
+};
+
+// Shows a message box through the platform.
+void show_message(GameState& g, const char* text);
+
+// The objects of the level being played.
+inline std::vector<object>& current_objects(GameState& g) {
+    return g.level_set.levels[g.progress.current_level].object_list;
+}
+inline const std::vector<object>& current_objects(const GameState& g) {
+    return g.level_set.levels[g.progress.current_level].object_list;
+}
+
+// Content start-up (pictures, then levels and tables). Returns -1 to go on, else the exit status.
+int start_content(GameState& g);
+
+// One pass of the frame loop: the title, help and play blocks in that order.
+void run_frame_pass(GameState& g);
+// Passes until the quit flag is set (returns 0) or the game is won (returns end_status).
+int run_frame_loop(GameState& g);
+void present_frame(GameState& g);
+
+// Releases what start-up made, in the game's order: back buffer, level slots, sign text.
+void clean_up(GameState& g);

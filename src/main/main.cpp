@@ -1,0 +1,61 @@
+// The game's entry: the library, its devices, the timer and the window, wired to the game logic.
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "main/game.h"
+
+namespace {
+
+void library_message(void*, const char* text) { allegro_message("%s", text); }
+
+int library_set_mode(void*, int mode) {
+    const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
+    return set_gfx_mode(card, 640, 480, 0, 0);
+}
+
+void library_show_frame(void*, BITMAP* frame) {
+    if (screen != nullptr) blit(frame, screen, 0, 0, 0, 0, 640, 480);
+}
+
+void timer_tick() { increment_speed_counter(); }
+END_OF_FUNCTION(timer_tick)
+
+int fail(const char* what) {
+    const char* detail = allegro_error[0] != '\0' ? allegro_error : "no details";
+    std::fprintf(stderr, "wingless: cannot set up %s (%s)\n", what, detail);
+    return 1;
+}
+
+int run() {
+    if (allegro_init() != 0) return fail("the game library (is a display available?)");
+    if (install_keyboard() != 0) return fail("the keyboard");
+    if (install_timer() != 0) return fail("the timer");
+    if (install_mouse() < 0) return fail("the mouse");
+
+    static GameState g;  // large, and it lives for the whole run
+    g.platform.message = library_message;
+    g.platform.set_mode = library_set_mode;
+    g.platform.show_frame = library_show_frame;
+
+    LOCK_FUNCTION(timer_tick);
+    if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0)
+        return fail("the timer callback");
+
+    set_color_depth(32);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, g.screen_width, g.screen_height, 0, 0) != 0)
+        return fail("the 640x480 window");
+
+    const int status = start_content(g);
+    if (status >= 0) return status;
+
+    const int end = run_frame_loop(g);
+    if (end == 0 && g.quit_flag != 0) clean_up(g);
+    else release_levels(g);
+    return end;
+}
+
+}  // namespace
+
+int main(int, char**) { return run(); }
+END_OF_MAIN()

@@ -1,0 +1,58 @@
+// Levels: the object record, the MAP that holds a level, and the level file reader.
+#pragma once
+
+#include <vector>
+
+struct BITMAP;
+
+enum {
+    OBJ_CRATE = 1,
+    OBJ_GROUND = 2,
+    OBJ_KEY = 3,
+    OBJ_PLATFORM = 4,
+    OBJ_GOAL = 5,
+    OBJ_ROBOT = 6,
+    OBJ_SIGN = 7
+};
+
+// One thing of a level. The box x, y, w, h is its collision box and places its picture.
+struct object {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    int type = 0;
+    int playerx = 0;
+    int playery = 0;
+    int solid = 0;
+    int text = 0;
+    BITMAP* sprite = nullptr;  // borrowed from the sprite set
+};
+
+// One level. Filled only by load_map; never copied.
+class MAP {
+public:
+    MAP();
+    ~MAP();
+    MAP(const MAP&) = delete;
+    MAP& operator=(const MAP&) = delete;
+
+    std::vector<object> object_list;
+};
+
+enum {
+    LOAD_OK = 0,
+    LOAD_NO_FILE = -1,
+    LOAD_BAD_COUNT = -2
+};
+
+// Appends the objects of a level file to map. Shows no message.
+int load_map(MAP& map, const char* filename);
+
+// Reads an integer value of the current configuration: automatic base, sign, leading blanks,
+// stop at the first non-digit, and values beyond the 32-bit range held at its nearest end.
+// A missing key or an empty value gives def.
+int read_config_int(const char* section, const char* name, int def);
+
+// The same conversion on a bare value text.
+int parse_level_int(const char* text);

@@ -1,0 +1,83 @@
+#include "support.h"
+
+#include <allegro.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+void headless_library() {
+    static bool ready = false;
+    if (ready) return;
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(32);
+    ready = true;
+}
+
+namespace {
+
+void rec_message(void* ctx, const char* text) { static_cast<Recorder*>(ctx)->messages.push_back(text); }
+
+int rec_set_mode(void* ctx, int mode) {
+    Recorder* r = static_cast<Recorder*>(ctx);
+    r->modes.push_back(mode);
+    const int n = static_cast<int>(r->modes.size()) - 1;
+    return (r->fail_modes_from >= 0 && n >= r->fail_modes_from) ? -1 : 0;
+}
+
+void rec_show_frame(void* ctx, BITMAP*) { static_cast<Recorder*>(ctx)->frames++; }
+
+}  // namespace
+
+void record_platform(GameState& g, Recorder& r) {
+    g.platform = Platform{};
+    g.platform.ctx = &r;
+    g.platform.message = rec_message;
+    g.platform.set_mode = rec_set_mode;
+    g.platform.show_frame = rec_show_frame;
+}
+
+std::string content_dir() { return WINGLESS_CONTENT_DIR; }
+
+std::string copy_content(const std::string& name) {
+    const fs::path dir = fs::path(WINGLESS_BINARY_DIR) / "test-scratch" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(content_dir()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+    return dir.string();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+ScopedDir::ScopedDir(const std::string& dir) : previous(fs::current_path().string()) {
+    fs::current_path(dir);
+}
+
+ScopedDir::~ScopedDir() { fs::current_path(previous); }
+
+int start_in(GameState& g, Recorder& r, const std::string& dir) {
+    headless_library();
+    record_platform(g, r);
+    ScopedDir in(dir);
+    return start_content(g);
+}
+
+void release_input() {
+    for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+    mouse_x = 0;
+    mouse_y = 0;
+    mouse_b = 0;
+}
+
+void free_game(GameState& g) {
+    clean_up(g);
+    release_sprite_set(g.sprites);
+}

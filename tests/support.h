@@ -1,0 +1,48 @@
+// Shared helpers for the tests: the library without a display, a recording platform, and
+// content directories to start the game in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "main/game.h"
+
+// Sets up the library once for the whole test run (no display, 32-bit colour).
+void headless_library();
+
+// Records what the game logic asks of the platform.
+struct Recorder {
+    std::vector<std::string> messages;
+    std::vector<int> modes;        // graphics modes asked for
+    int fail_modes_from = -1;      // from this request on (0 = the first), set_mode fails
+    int frames = 0;                // frames shown
+};
+
+// Wires g's platform to r.
+void record_platform(GameState& g, Recorder& r);
+
+// The built content directory (pictures and shipped levels).
+std::string content_dir();
+
+// A fresh scratch directory holding a copy of the content; removed by the caller's fixture or
+// at the end of the run.
+std::string copy_content(const std::string& name);
+
+// Writes a text file.
+void write_file(const std::string& path, const std::string& text);
+
+// Runs f with the working directory set to dir.
+struct ScopedDir {
+    explicit ScopedDir(const std::string& dir);
+    ~ScopedDir();
+    std::string previous;
+};
+
+// Loads the game's content from dir into g (recording the platform); returns start_content's result.
+int start_in(GameState& g, Recorder& r, const std::string& dir);
+
+// Sets every key and the mouse button up, the pointer at (0, 0).
+void release_input();
+
+// Frees what start-up made (levels, back buffer, pictures).
+void free_game(GameState& g);
