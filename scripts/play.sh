@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up and builds the game if needed, then starts it in its content directory.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+cd "$top/build/content"
+exec "$top/build/wingless"

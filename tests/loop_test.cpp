@@ -1,0 +1,157 @@
+// The frame loop: every owed tick runs, the screen blocks are served title, help, play in one
+// pass, and a change of screen never skips the frame of the screen being left.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include "support.h"
+
+namespace {
+
+// Watches the loop: the screen each tick ran on, and the screen each frame showed.
+struct Watch {
+    GameState* g = nullptr;
+    Recorder rec;
+    std::vector<int> tick_screens;
+    std::vector<int> frame_screens;
+    int ticks_during_message = 0;  // the timer counts on while a message box is open
+};
+
+void watch_tick(void* ctx) {
+    Watch* w = static_cast<Watch*>(ctx);
+    w->tick_screens.push_back(w->g->screen_state);
+}
+
+bool is_white(BITMAP* b, int x, int y) {
+    const int c = getpixel(b, x, y);
+    return getr32(c) == 255 && getg32(c) == 255 && getb32(c) == 255;
+}
+
+// Tells the screens apart by their pictures: the title and help pages are white at the bottom
+// left, and only the help page has its Play button in the bottom-right corner.
+void watch_frame(void* ctx, BITMAP* frame) {
+    Watch* w = static_cast<Watch*>(ctx);
+    int screen = SCREEN_PLAY;
+    if (is_white(frame, 5, 475)) screen = is_white(frame, 580, 460) ? SCREEN_TITLE : SCREEN_HELP;
+    w->frame_screens.push_back(screen);
+}
+
+void watch_message(void* ctx, const char* text) {
+    Watch* w = static_cast<Watch*>(ctx);
+    w->rec.messages.push_back(text);
+    speed_counter.fetch_add(w->ticks_during_message);
+}
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(start_in(g, w.rec, content_dir()), -1);
+        w.g = &g;
+        g.platform.ctx = &w;
+        g.platform.before_tick = watch_tick;
+        g.platform.show_frame = watch_frame;
+        g.platform.message = watch_message;
+        release_input();
+        speed_counter = 0;
+    }
+    void TearDown() override {
+        release_input();
+        speed_counter = 0;
+        free_game(g);
+    }
+    void point_at_play() {
+        mouse_x = g.title.play_x + 10;
+        mouse_y = g.title.play_y + 10;
+        mouse_b = 1;
+    }
+    GameState g;
+    Watch w;
+};
+
+const int T = SCREEN_TITLE, H = SCREEN_HELP, P = SCREEN_PLAY;
+
+}  // namespace
+
+TEST_F(FrameLoop, AllOwedTicksRunBeforeTheFrame) {
+    speed_counter = 7;
+    run_frame_pass(g);
+    EXPECT_EQ(speed_counter.load(), 0);
+    EXPECT_EQ(w.tick_screens, std::vector<int>(7, T));
+    EXPECT_EQ(w.frame_screens, std::vector<int>{T});
+}
+
+TEST_F(FrameLoop, APassWithNoTickOwedStillShowsAFrame) {
+    run_frame_pass(g);
+    run_frame_pass(g);
+    EXPECT_TRUE(w.tick_screens.empty());
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{T, T}));
+}
+
+TEST_F(FrameLoop, PlayClickedOnTheTitle) {
+    // The remaining owed ticks stay title ticks; the title frame shows, then the first play frame.
+    point_at_play();
+    speed_counter = 3;
+    run_frame_pass(g);
+    EXPECT_EQ(w.tick_screens, (std::vector<int>{T, P, P}));  // all three are title ticks
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{T, P}));
+    EXPECT_EQ(g.screen_state, SCREEN_PLAY);
+    EXPECT_EQ(g.ps.player.x, g.level_set.levels[0].object_list[0].playerx);
+}
+
+TEST_F(FrameLoop, HelpClickedOnTheTitle) {
+    mouse_x = g.title.help_x + 10;
+    mouse_y = g.title.help_y + 10;
+    mouse_b = 1;
+    speed_counter = 2;
+    run_frame_pass(g);
+    // Two title ticks (both see the click), a title frame, then one help frame; no play block.
+    EXPECT_EQ(w.tick_screens, (std::vector<int>{T, H}));
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{T, H}));
+    EXPECT_EQ(g.screen_state, SCREEN_HELP);
+}
+
+TEST_F(FrameLoop, EscapeFromPlayKeepsTheRemainingTicksPlayTicks) {
+    point_at_play();
+    speed_counter = 1;
+    run_frame_pass(g);
+    release_input();
+    w.tick_screens.clear();
+    w.frame_screens.clear();
+
+    key[KEY_ESC] = 1;
+    const int y0 = g.ps.player.y;
+    speed_counter = 4;
+    run_frame_pass(g);
+    EXPECT_EQ(g.screen_state, SCREEN_TITLE);
+    // The first tick turns to the title; the three after it are still play ticks (the fly falls).
+    EXPECT_EQ(w.tick_screens, (std::vector<int>{P, T, T, T}));
+    EXPECT_GT(g.ps.player.y, y0);
+    EXPECT_EQ(w.frame_screens, std::vector<int>{P});  // the title waits for the next pass
+    run_frame_pass(g);
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{P, T}));
+}
+
+TEST_F(FrameLoop, QuitEndsTheLoopAtTheHeadOfTheNextPass) {
+    key[KEY_Q] = 1;
+    speed_counter = 3;
+    EXPECT_EQ(run_frame_loop(g), 0);
+    EXPECT_EQ(g.quit_flag, 1);
+    EXPECT_EQ(w.tick_screens.size(), 3u);
+    EXPECT_EQ(w.frame_screens, std::vector<int>{T});
+}
+
+TEST_F(FrameLoop, TicksOwedDuringAMessageBoxAllRunAfterIt) {
+    // A "Game Over" box holds the loop up while the timer counts on: the owed ticks run at once.
+    point_at_play();
+    speed_counter = 1;
+    run_frame_pass(g);
+    release_input();
+    g.ps.player.y = 480;  // on the bottom edge: the fly dies, and "Game Over" comes 31 ticks later
+    w.ticks_during_message = 10;
+    speed_counter = 40;
+    run_frame_pass(g);
+    EXPECT_EQ(speed_counter.load(), 0);
+    EXPECT_EQ(w.rec.messages, std::vector<std::string>{"Game Over"});
+    EXPECT_EQ(w.tick_screens.size(), 1u + 50u);
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{P, P}));
+}
