@@ -120,7 +120,8 @@ int toggle_fullscreen(GameState& g) {
         m.fullscreen = m.fullscreen ? 0 : 1;
         return 0;
     }
-    // The switch failed: back to the window, the flag stays as it was.
+    // The switch failed: back to the window. From the window the flag stays 0 as it was; from full
+    // screen it must say window too, or the next switch would ask for the wrong mode.
     if (g.platform.set_mode(g.platform.ctx, MODE_WINDOWED) == 0) {
         m.fullscreen = 0;
         return 0;
