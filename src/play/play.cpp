@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "main/game.h"
 
@@ -326,7 +327,7 @@ void fall_and_death(GameState& g) {
         return;
     }
     // Keep the angle (modulo a turn) and non-zero, far from overflow, however long the spin.
-    p.spin_angle = p.spin_angle > INT_MAX - 5 ? p.spin_angle % 256 + 256 : p.spin_angle + 5;
+    p.spin_angle = (p.spin_angle > INT_MAX - 5 ? p.spin_angle % 256 + 256 : p.spin_angle) + 5;
     if (p.player.y < g.screen_height) return;
 
     show_message(g, "Game Over");
