@@ -18,10 +18,10 @@ shoot() {
 }
 
 printf '@150,215\n-\n' | shoot title --start title
-printf '@640,480\n-\n' | shoot help --start help
-printf '@640,480\n40*R\n6*UR\n' | shoot play
-printf '@640,480\n12*R\nP\n5*-\nD\n' | shoot paused
-printf '@640,480\n22*R\nX\n3*-\n' | shoot sign
+printf '@-16,-16\n-\n' | shoot help --start help
+printf '@-16,-16\n40*R\n6*UR\n' | shoot play
+printf '@-16,-16\n12*R\nP\n5*-\nD\n' | shoot paused
+printf '@-16,-16\n22*R\nX\n3*-\n' | shoot sign
 # A robot walks to the fly in a level of its own and meets it in the air.
 cp "$here/dying-level.kmp" Level1.kmp
-printf '@640,480\n74*-\nU\n21*-\n' | shoot dying
+printf '@-16,-16\n74*-\nU\n21*-\n' | shoot dying
