@@ -153,5 +153,5 @@ TEST_F(FrameLoop, TicksOwedDuringAMessageBoxAllRunAfterIt) {
     EXPECT_EQ(speed_counter.load(), 0);
     EXPECT_EQ(w.rec.messages, std::vector<std::string>{"Game Over"});
     EXPECT_EQ(w.tick_screens.size(), 1u + 50u);
-    EXPECT_EQ(w.frame_screens, (std::vector<int>{P, P}));
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{T, P, P}));  // one frame for all fifty ticks
 }

@@ -11,9 +11,8 @@
 namespace {
 
 std::string scratch_level(const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::path(WINGLESS_BINARY_DIR) / "test-scratch" / "map";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    static const std::string dir = scratch_dir("map");
+    const std::string path = dir + "/" + name;
     write_file(path, text);
     return path;
 }

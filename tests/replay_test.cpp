@@ -228,9 +228,7 @@ TEST_P(Replay, MeetsItsExpectations) {
 
     std::string dir;
     if (c.no_content) {
-        dir = (fs::path(WINGLESS_BINARY_DIR) / "test-scratch" / ("replay-" + name)).string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = scratch_dir("replay-" + name);
     } else {
         dir = copy_content("replay-" + name);
     }

@@ -104,7 +104,7 @@ TEST(Startup, EmptyFirstLevelKeepsTheTitle) {
 
 TEST(Startup, MissingArchiveNamesAreEachNamed) {
     const std::string dir = copy_content("missing-names");
-    const std::string cmd = "cd '" + dir + "' && dat datafile.dat -d fly_walkr3 -d btn_help1 >/dev/null";
+    const std::string cmd = "cd '" + dir + "' && dat datafile.dat -d fly_walkr3 >/dev/null && dat datafile.dat -d btn_help1 >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     GameState g;
     Recorder r;

@@ -43,10 +43,34 @@ void record_platform(GameState& g, Recorder& r) {
 
 std::string content_dir() { return WINGLESS_CONTENT_DIR; }
 
-std::string copy_content(const std::string& name) {
-    const fs::path dir = fs::path(WINGLESS_BINARY_DIR) / "test-scratch" / name;
+namespace {
+
+// Test processes run side by side: each keeps its scratch files apart and takes them away.
+fs::path process_scratch() {
+    static const fs::path dir = [] {
+        const fs::path d = fs::path(WINGLESS_BINARY_DIR) / "test-scratch" / std::to_string(getpid());
+        fs::remove_all(d);
+        fs::create_directories(d);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::path(WINGLESS_BINARY_DIR) / "test-scratch" / std::to_string(getpid()), ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+std::string scratch_dir(const std::string& name) {
+    const fs::path dir = process_scratch() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string copy_content(const std::string& name) {
+    const fs::path dir = scratch_dir(name);
     for (const auto& e : fs::directory_iterator(content_dir()))
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
     return dir.string();

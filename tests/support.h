@@ -24,8 +24,10 @@ void record_platform(GameState& g, Recorder& r);
 // The built content directory (pictures and shipped levels).
 std::string content_dir();
 
-// A fresh scratch directory holding a copy of the content; removed by the caller's fixture or
-// at the end of the run.
+// A fresh, empty scratch directory of this test process; removed when the process ends.
+std::string scratch_dir(const std::string& name);
+
+// A fresh scratch directory holding a copy of the content.
 std::string copy_content(const std::string& name);
 
 // Writes a text file.
