@@ -50,7 +50,7 @@ endforeach()
 add_custom_command(
     OUTPUT ${WINGLESS_ARCHIVE_BMPS} ${WINGLESS_LOOSE_ART}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WINGLESS_ART_DIR}
-    COMMAND wingless-artgen ${WINGLESS_ART_DIR} ${WINGLESS_ART_PALETTE} ${WINGLESS_ART_MAPS}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:wingless-artgen> ${WINGLESS_ART_DIR} ${WINGLESS_ART_PALETTE} ${WINGLESS_ART_MAPS}
     DEPENDS wingless-artgen ${WINGLESS_ART_PALETTE} ${WINGLESS_ART_MAPS}
     COMMENT "Drawing the game's pictures"
     VERBATIM)
