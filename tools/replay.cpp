@@ -20,15 +20,6 @@ int usage() {
     return 2;
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 void dump_levels(const GameState& g) {
     for (int slot = 0; slot < level_files; ++slot) {
         const std::vector<object>& list = g.level_set.levels[slot].object_list;
@@ -68,7 +59,7 @@ int run(int argc, char** argv) {
     Script script;
     if (!script_path.empty()) {
         std::string text, error;
-        if (!read_file(script_path, text)) {
+        if (!read_script_file(script_path, text)) {
             std::fprintf(stderr, "wingless-replay: cannot read %s\n", script_path.c_str());
             return 2;
         }

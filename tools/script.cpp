@@ -1,5 +1,8 @@
 #include "script.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -292,4 +295,17 @@ std::string state_line(const GameState& g, int t) {
     field("taken", taken + "]");
     field("robots", robots + "]");
     return s + "}";
+}
+
+bool read_script_file(const std::string& path, std::string& text) {
+    if (path == "-") {
+        text.clear();
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
 }

@@ -60,5 +60,8 @@ std::string start_line(const GameState& g);
 // One JSON object holding the state after tick t.
 std::string state_line(const GameState& g, int t);
 
+// Reads a whole file; "-" reads as an empty script. Returns false when it cannot be read.
+bool read_script_file(const std::string& path, std::string& text);
+
 // Text as a JSON string literal, quotes included.
 std::string json_string(const std::string& text);

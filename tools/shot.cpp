@@ -23,19 +23,6 @@ int usage() {
     return 2;
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    if (path == "-") {
-        text.clear();
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 // The frame the screen would hold: a copy of every frame the loop shows.
 BITMAP* shown = nullptr;
 
@@ -111,7 +98,7 @@ int run(int argc, char** argv) {
 
     Script script;
     std::string text, error;
-    if (!read_file(paths[0], text)) {
+    if (!read_script_file(paths[0], text)) {
         std::fprintf(stderr, "wingless-shot: cannot read %s\n", paths[0].c_str());
         return 2;
     }
