@@ -7,6 +7,8 @@
 //   wingless-artgen OUT_DIR palette.txt MAP.txt...
 #include <allegro.h>
 
+#include "content/content.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -718,15 +720,8 @@ BITMAP* make_instructions() {
 
 // ---------------------------------------------------------------- output
 
-const char* const archive_names[] = {
-    "fly_stand",    "wood_crate",   "dirt_ground",  "gold_key",     "grass_platform",
-    "btn_play1",    "btn_play2",    "menu_title",   "btn_help1",    "btn_help2",
-    "bac_bluesky",  "fly_walkr1",   "fly_walkr2",   "fly_walkr3",   "fly_walkr4",
-    "fly_walkr5",   "fly_walkr6",   "fly_walkl1",   "fly_walkl2",   "fly_walkl3",
-    "fly_walkl4",   "fly_walkl5",   "fly_walkl6",   "fly_die",      "fly_jumpr",
-    "fly_jumpl",    "fly_grabr",    "fly_grabl",    "robot_standl", "robot_standr",
-    "robot_walkl1", "robot_walkl2", "robot_walkl3", "robot_walkl4", "robot_walkr1",
-    "robot_walkr2", "robot_walkr3", "robot_walkr4", "mouse_cursor"};
+// The archive's names are the game's own list (content/content.h).
+
 
 struct Size {
     const char* name;
