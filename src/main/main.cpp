@@ -22,13 +22,13 @@ void timer_tick() { increment_speed_counter(); }
 END_OF_FUNCTION(timer_tick)
 
 int fail(const char* what) {
-    const char* detail = allegro_error[0] != '\0' ? allegro_error : "no details";
-    std::fprintf(stderr, "wingless: cannot set up %s (%s)\n", what, detail);
+    if (allegro_error[0] != '\0') std::fprintf(stderr, "wingless: cannot set up %s: %s\n", what, allegro_error);
+    else std::fprintf(stderr, "wingless: cannot set up %s\n", what);
     return 1;
 }
 
 int run() {
-    if (allegro_init() != 0) return fail("the game library (is a display available?)");
+    if (allegro_init() != 0) return fail("the game library (no display?)");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");
