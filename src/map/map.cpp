@@ -1,11 +1,16 @@
 #include "map/map.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 MAP::MAP() = default;
 MAP::~MAP() = default;
@@ -25,38 +30,149 @@ int read_config_int(const char* section, const char* name, int def) {
     return parse_level_int(s);
 }
 
-int load_map(MAP& map, const char* filename) {
-    if (!exists(filename)) return LOAD_NO_FILE;
+namespace {
 
-    push_config_state();
-    set_config_file(filename);
-
-    const int objects = read_config_int("MAIN", "objects", -1);
-    if (objects < 0) {
-        pop_config_state();
-        return LOAD_BAD_COUNT;
+// Reads a whole level file. A directory is no file, as for the library's exists(); a FIFO or a
+// device is refused before it can block or never end.
+int read_level_file(const char* filename, std::string& text) {
+    struct stat st;
+    if (stat(filename, &st) != 0 || S_ISDIR(st.st_mode)) return LOAD_NO_FILE;
+    if (!S_ISREG(st.st_mode)) return LOAD_UNREADABLE;
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return LOAD_UNREADABLE;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return LOAD_UNREADABLE;
     }
-    const int playerx = read_config_int("MAIN", "playerx", -1);
-    const int playery = read_config_int("MAIN", "playery", -1);
+    if (st.st_size > max_level_file_bytes) {
+        close(fd);
+        return LOAD_TOO_LARGE;
+    }
+    text.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return LOAD_UNREADABLE;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        // The file may have grown since it was measured.
+        if (text.size() > static_cast<size_t>(max_level_file_bytes)) {
+            close(fd);
+            return LOAD_TOO_LARGE;
+        }
+    }
+    close(fd);
+    return LOAD_OK;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n'; }
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The values of a level file, looked up as the library's configuration reader looks them up:
+// section and key names without regard to case, the first entry of a name in any block of a
+// section wins. Built in one pass, so a level of many objects reads in linear time (the library's
+// reader searches its whole list for every value).
+class LevelText {
+public:
+    explicit LevelText(const std::string& text) {
+        // A byte-order mark is no part of the text.
+        size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        std::string section;  // lower case, in brackets; entries before any header belong to none
+        while (pos < text.size()) {
+            // A line ends at \n, \r, \r\n or \n\r; a NUL ends its text.
+            size_t end = pos;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+            size_t stop = text.find('\0', pos);
+            if (stop == std::string::npos || stop > end) stop = end;
+            read_line(text, pos, stop, section);
+            if (end + 1 < text.size() && text[end] != text[end + 1] &&
+                (text[end + 1] == '\n' || text[end + 1] == '\r'))
+                pos = end + 2;
+            else
+                pos = end + 1;
+        }
+    }
+
+    // The value text, or null when the key is missing or its value empty.
+    const char* find(const char* section, const char* name) const {
+        const auto it = values_.find(key_of("[" + lower(section) + "]", lower(name)));
+        if (it == values_.end() || it->second.empty()) return nullptr;
+        return it->second.c_str();
+    }
+
+    int get_int(const char* section, const char* name, int def) const {
+        const char* s = find(section, name);
+        return s == nullptr ? def : parse_level_int(s);
+    }
+
+private:
+    static std::string key_of(const std::string& section, const std::string& name) {
+        return section + '\n' + name;  // no name holds a line end
+    }
+
+    // One line: blank or # comment; else a name up to a blank or '=', then blanks and '=', then
+    // the value without its trailing blanks. A name in brackets starts a section.
+    void read_line(const std::string& text, size_t i, size_t stop, std::string& section) {
+        while (i < stop && blank(text[i])) ++i;
+        if (i == stop || text[i] == '#') return;
+        const size_t name_start = i;
+        while (i < stop && !blank(text[i]) && text[i] != '=') ++i;
+        std::string name = lower(text.substr(name_start, i - name_start));
+        while (i < stop && (blank(text[i]) || text[i] == '=')) ++i;
+        size_t value_end = stop;
+        while (value_end > i && blank(text[value_end - 1])) --value_end;
+        if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+            section = name;
+            return;
+        }
+        if (section.empty()) return;
+        values_.emplace(key_of(section, name), text.substr(i, value_end - i));
+    }
+
+    std::unordered_map<std::string, std::string> values_;
+};
+
+}  // namespace
+
+int load_map(MAP& map, const char* filename) {
+    std::string text;
+    const int read = read_level_file(filename, text);
+    if (read != LOAD_OK) return read;
+    const LevelText level(text);
+
+    const int objects = level.get_int("MAIN", "objects", -1);
+    if (objects < 0) return LOAD_BAD_COUNT;
+    const int playerx = level.get_int("MAIN", "playerx", -1);
+    const int playery = level.get_int("MAIN", "playery", -1);
 
     // Sections object-1 to object-(objects + 1); a missing or -1 type ends the list.
+    std::vector<object> read_objects;
     for (long long i = 0; i <= objects; ++i) {
         const std::string section = "object-" + std::to_string(i + 1);
         const char* sec = section.c_str();
         object o;
-        o.type = read_config_int(sec, "type", -1);
+        o.type = level.get_int(sec, "type", -1);
         if (o.type == -1) break;
-        o.x = read_config_int(sec, "x", -1);
-        o.y = read_config_int(sec, "y", -1);
-        o.h = read_config_int(sec, "h", -1);
-        o.w = read_config_int(sec, "w", -1);
-        o.solid = read_config_int(sec, "solid", 0);
+        if (read_objects.size() >= static_cast<size_t>(max_level_objects)) return LOAD_TOO_LARGE;
+        o.x = level.get_int(sec, "x", -1);
+        o.y = level.get_int(sec, "y", -1);
+        o.h = level.get_int(sec, "h", -1);
+        o.w = level.get_int(sec, "w", -1);
+        o.solid = level.get_int(sec, "solid", 0);
         o.playerx = playerx;
         o.playery = playery;
-        o.text = read_config_int(sec, "text", 0);
-        map.object_list.push_back(o);
+        o.text = level.get_int(sec, "text", 0);
+        read_objects.push_back(o);
     }
-
-    pop_config_state();
+    map.object_list.insert(map.object_list.end(), read_objects.begin(), read_objects.end());
     return LOAD_OK;
 }

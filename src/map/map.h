@@ -42,14 +42,23 @@ public:
 
 enum {
     LOAD_OK = 0,
-    LOAD_NO_FILE = -1,
-    LOAD_BAD_COUNT = -2
+    LOAD_NO_FILE = -1,     // no file of that name (a directory is none either)
+    LOAD_BAD_COUNT = -2,   // MAIN's objects is missing, empty or negative
+    LOAD_UNREADABLE = -3,  // there is a file but it cannot be read (permissions, not a plain file)
+    LOAD_TOO_LARGE = -4    // more bytes or more objects than a level may hold
 };
 
-// Appends the objects of a level file to map. Shows no message.
+// What a level may hold. Every tick tests each robot against every object, so the object count
+// bounds the time of a tick; a level this long still plays well within one tick's time.
+const int max_level_objects = 1000;
+const long max_level_file_bytes = 4L * 1024 * 1024;
+
+// Appends the objects of a level file to map; on failure map is unchanged. Shows no message.
+// Reads the file once, as the library's configuration reader would (see map.cpp), but without
+// touching the reader's state.
 int load_map(MAP& map, const char* filename);
 
-// Reads an integer value of the current configuration: automatic base, sign, leading blanks,
+// Reads an integer value of the library's current configuration: automatic base, sign, leading blanks,
 // stop at the first non-digit, and values beyond the 32-bit range held at its nearest end.
 // A missing key or an empty value gives def.
 int read_config_int(const char* section, const char* name, int def);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds and runs the level fuzz target (clang + libFuzzer + ASan + UBSan).
+#   fuzz/run.sh build                 build it (in $FUZZ_BUILD, default build-fuzz)
+#   fuzz/run.sh regress               run every regression case and seed once
+#   fuzz/run.sh fuzz SECONDS [ARGS]   fuzz for SECONDS into $FUZZ_BUILD/corpus (extra libFuzzer ARGS)
+# Exits 77 (ctest's skip) when clang or libFuzzer is missing.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD:-$top/build-fuzz}
+mode=${1:-regress}
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+probe_toolchain() {
+  command -v clang++ >/dev/null 2>&1 || skip "clang++ is not installed (apt-get install clang libclang-rt-14-dev)"
+  local dir
+  dir=$(mktemp -d)
+  printf '#include <cstdint>\n#include <cstddef>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' >"$dir/p.cpp"
+  if ! clang++ -fsanitize=fuzzer,address,undefined "$dir/p.cpp" -o "$dir/p" >/dev/null 2>&1; then
+    rm -rf "$dir"
+    skip "clang++ cannot link -fsanitize=fuzzer (libFuzzer runtime missing: apt-get install libclang-rt-14-dev)"
+  fi
+  rm -rf "$dir"
+}
+
+build_target() {
+  probe_toolchain
+  # One build at a time: ctest may start the regression and the fuzz test together.
+  mkdir -p "$build"
+  exec 9>"$build.lock"
+  flock 9
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  fi
+  cmake --build "$build" -j 2 >/dev/null
+  flock -u 9
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+case "$mode" in
+  build)
+    build_target
+    ;;
+  regress)
+    build_target
+    shopt -s nullglob
+    cases=("$top"/fuzz/regressions/* "$top"/fuzz/seeds/* "$top"/data/levels/*.kmp)
+    log="$build/regress.log"
+    if ! "$build/level_fuzz" -timeout=20 "${cases[@]}" >"$log" 2>&1; then
+      cat "$log"
+      exit 1
+    fi
+    echo "ran ${#cases[@]} cases: no finding"
+    ;;
+  fuzz)
+    seconds=${2:?fuzz needs a number of seconds}
+    shift 2
+    build_target
+    mkdir -p "$build/corpus" "$build/artifacts"
+    "$build/level_fuzz" -max_total_time="$seconds" -timeout=20 -max_len=16384 -rss_limit_mb=2048 \
+      -dict="$top/fuzz/level.dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$@" \
+      "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions"
+    ;;
+  *)
+    echo "usage: $0 build|regress|fuzz SECONDS [libFuzzer args]" >&2
+    exit 2
+    ;;
+esac
