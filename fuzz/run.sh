@@ -3,22 +3,24 @@
 #   fuzz/run.sh build                 build it (in $FUZZ_BUILD, default build-fuzz)
 #   fuzz/run.sh regress               run every regression case and seed once
 #   fuzz/run.sh fuzz SECONDS [ARGS]   fuzz for SECONDS into $FUZZ_BUILD/corpus (extra libFuzzer ARGS)
-# Exits 77 (ctest's skip) when clang or libFuzzer is missing.
+# FUZZ_CXX names the compiler (default clang++). Exits 77 (ctest's skip) when it or libFuzzer
+# is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 mode=${1:-regress}
+cxx=${FUZZ_CXX:-clang++}
 
 skip() { echo "SKIP: $*"; exit 77; }
 
 probe_toolchain() {
-  command -v clang++ >/dev/null 2>&1 || skip "clang++ is not installed (apt-get install clang libclang-rt-14-dev)"
+  command -v "$cxx" >/dev/null 2>&1 || skip "$cxx is not installed (apt-get install clang libclang-rt-14-dev)"
   local dir
   dir=$(mktemp -d)
   printf '#include <cstdint>\n#include <cstddef>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' >"$dir/p.cpp"
-  if ! clang++ -fsanitize=fuzzer,address,undefined "$dir/p.cpp" -o "$dir/p" >/dev/null 2>&1; then
+  if ! "$cxx" -fsanitize=fuzzer,address,undefined "$dir/p.cpp" -o "$dir/p" >/dev/null 2>&1; then
     rm -rf "$dir"
-    skip "clang++ cannot link -fsanitize=fuzzer (libFuzzer runtime missing: apt-get install libclang-rt-14-dev)"
+    skip "$cxx cannot link -fsanitize=fuzzer (libFuzzer runtime missing: apt-get install libclang-rt-14-dev)"
   fi
   rm -rf "$dir"
 }
@@ -30,9 +32,9 @@ build_target() {
   exec 9>"$build.lock"
   flock 9
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >/dev/null
   fi
-  cmake --build "$build" -j 2 >/dev/null
+  cmake --build "$build" -j "${FUZZ_JOBS:-2}" >/dev/null
   flock -u 9
 }
 

@@ -119,13 +119,13 @@ private:
         return section + '\n' + name;  // no name holds a line end
     }
 
-    // One line: blank or # comment; else a name up to a blank or '=', then blanks and '=', then
+    // One line: blank or # comment; else a name up to a blank, '=' or '#', then blanks and '=', then
     // the value without its trailing blanks. A name in brackets starts a section.
     void read_line(const std::string& text, size_t i, size_t stop, std::string& section) {
         while (i < stop && blank(text[i])) ++i;
         if (i == stop || text[i] == '#') return;
         const size_t name_start = i;
-        while (i < stop && !blank(text[i]) && text[i] != '=') ++i;
+        while (i < stop && !blank(text[i]) && text[i] != '=' && text[i] != '#') ++i;
         std::string name = lower(text.substr(name_start, i - name_start));
         while (i < stop && (blank(text[i]) || text[i] == '=')) ++i;
         size_t value_end = stop;

@@ -1,0 +1,21 @@
+# The level fuzz target (fuzz/): its regression cases and a one-minute fuzz run. Both build the
+# target with clang in <build>/fuzz on first use and are skipped, not failed, when clang or
+# libFuzzer is missing (fuzz/run.sh exits 77). The sanitizer build leaves them to the plain
+# build by default: the target carries its own sanitizers, and one fuzz minute a run is enough.
+if(WINGLESS_SANITIZE)
+  set(wingless_fuzz_default OFF)
+else()
+  set(wingless_fuzz_default ON)
+endif()
+option(WINGLESS_FUZZ_TESTS "Register the fuzz regression cases and a short fuzz run" ${wingless_fuzz_default})
+
+if(WINGLESS_FUZZ_TESTS)
+  set(wingless_fuzz_run ${CMAKE_SOURCE_DIR}/fuzz/run.sh)
+  add_test(NAME fuzz_regressions COMMAND ${wingless_fuzz_run} regress)
+  add_test(NAME fuzz_one_minute COMMAND ${wingless_fuzz_run} fuzz 60)
+  set_tests_properties(fuzz_regressions fuzz_one_minute PROPERTIES
+    ENVIRONMENT "FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz"
+    SKIP_RETURN_CODE 77
+    LABELS fuzz
+    TIMEOUT 1200)
+endif()

@@ -1,0 +1,53 @@
+// Playing one level without the rest of start-up, and holding keys: shared by the hostile-file
+// tests, the soak and the fuzz target (fuzz/level_fuzz.cpp).
+#pragma once
+
+#include <allegro.h>
+
+#include "content/content.h"
+#include "draw/draw.h"
+#include "main/game.h"
+#include "play/play.h"
+#include "screens/screens.h"
+
+enum : unsigned {
+    HOLD_LEFT = 0x01,
+    HOLD_RIGHT = 0x02,
+    HOLD_UP = 0x04,
+    HOLD_DOWN = 0x08,
+    HOLD_X = 0x10,
+    HOLD_ENTER = 0x20,
+    HOLD_P = 0x40,
+    HOLD_ESC = 0x80
+};
+
+// Holds exactly the keys of the play controls named in held.
+inline void hold_keys(unsigned held) {
+    key[KEY_LEFT] = (held & HOLD_LEFT) != 0;
+    key[KEY_RIGHT] = (held & HOLD_RIGHT) != 0;
+    key[KEY_UP] = (held & HOLD_UP) != 0;
+    key[KEY_DOWN] = (held & HOLD_DOWN) != 0;
+    key[KEY_X] = (held & HOLD_X) != 0;
+    key[KEY_ENTER] = (held & HOLD_ENTER) != 0;
+    key[KEY_P] = (held & HOLD_P) != 0;
+    key[KEY_ESC] = (held & HOLD_ESC) != 0;
+}
+
+// After the level files have been loaded into slots 0 to levels - 1: what start-up does for
+// them (counts, sprites from g.sprites if loaded, tables), then Play is clicked. The fly takes
+// the size of fly_stand, or 24x24 without pictures.
+inline void prepare_play(GameState& g, int levels) {
+    for (int slot = 0; slot < levels; ++slot) {
+        g.level_set.object_count[slot] = static_cast<int>(g.level_set.levels[slot].object_list.size());
+        bind_level_sprites(g, slot);
+    }
+    g.level_set.last_level = levels - 1;
+    init_pause_tables(g.pause);
+    init_robot_table(g);
+    fill_player_frames(g);
+    const BITMAP* fly = g.sprites.fly_stand;
+    g.ps.player.w = fly != nullptr ? fly->w : 24;
+    g.ps.player.h = fly != nullptr ? fly->h : 24;
+    g.ps.player.sprite = g.sprites.fly_stand;
+    start_game(g);
+}
