@@ -4,7 +4,8 @@
 // The keys of tick t come from the byte t places from the end of the input (wrapping), so a
 // comment line appended to a level ("# ...") steers the fly without changing the level.
 // Bits of that byte: 0x01 left, 0x02 right, 0x04 up, 0x08 down, 0x10 X, 0x20 ENTER;
-// P needs 0xC0 both set (never in plain text, so the seeds are not paused at once); 0xFF is ESC.
+// P needs 0xC0 both set (never in plain text, so the seeds are not paused at once); 0xFF is ESC
+// alone.
 //
 // On inputs of plain ASCII text the loader's records are also checked against the library's own
 // configuration reader (reference_load below), which the loader must agree with.
@@ -19,17 +20,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "content/content.h"
-#include "draw/draw.h"
-#include "main/game.h"
+#include "level_play.h"
 #include "map/map.h"
-#include "play/play.h"
-#include "screens/screens.h"
 
 namespace {
 
 const int ticks_per_input = 300;
-const int draw_every = 16;
+const int draw_every = 100;
 
 std::string level_path;
 SpriteSet* sprites = nullptr;  // loaded once when WINGLESS_FUZZ_CONTENT names a content directory
@@ -95,15 +92,12 @@ void check_against_reference(int result, const MAP& map) {
     }
 }
 
-void set_keys(uint8_t b) {
-    key[KEY_LEFT] = (b & 0x01) != 0;
-    key[KEY_RIGHT] = (b & 0x02) != 0;
-    key[KEY_UP] = (b & 0x04) != 0;
-    key[KEY_DOWN] = (b & 0x08) != 0;
-    key[KEY_X] = (b & 0x10) != 0;
-    key[KEY_ENTER] = (b & 0x20) != 0;
-    key[KEY_P] = (b & 0xC0) == 0xC0;
-    key[KEY_ESC] = b == 0xFF;
+// The keys of one tick from one input byte (see the top of the file).
+unsigned keys_of(uint8_t b) {
+    if (b == 0xFF) return HOLD_ESC;
+    unsigned held = b & (HOLD_LEFT | HOLD_RIGHT | HOLD_UP | HOLD_DOWN | HOLD_X | HOLD_ENTER);
+    if ((b & 0xC0) == 0xC0) held |= HOLD_P;
+    return held;
 }
 
 }  // namespace
@@ -116,7 +110,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     // With pictures the play frames are drawn too; without them the objects have no sprites.
     const char* content = std::getenv("WINGLESS_FUZZ_CONTENT");
-    if (content != nullptr && chdir(content) == 0) {
+    char here[4096];
+    if (content != nullptr && getcwd(here, sizeof here) != nullptr && chdir(content) == 0) {
         static GameState loader;
         int messages = 0;
         loader.platform.ctx = &messages;
@@ -127,6 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         } else {
             std::fprintf(stderr, "level_fuzz: no pictures in %s, running without sprites\n", content);
         }
+        if (chdir(here) != 0) std::abort();  // the corpus paths may be relative
     }
     return 0;
 }
@@ -149,27 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (comparable(data, size)) check_against_reference(result, g.level_set.levels[0]);
     if (result < 0 || g.level_set.levels[0].object_list.empty()) return 0;  // refused at start-up
     load_map(g.level_set.levels[1], level_path.c_str());
-    g.level_set.last_level = 1;
-    for (int slot = 0; slot < 2; ++slot) {
-        g.level_set.object_count[slot] = static_cast<int>(g.level_set.levels[slot].object_list.size());
-        bind_level_sprites(g, slot);
-    }
-    init_pause_tables(g.pause);
-    init_robot_table(g);
-    fill_player_frames(g);
     g.back_buffer = back_buffer;
-    g.ps.player.w = sprites != nullptr ? sprites->fly_stand->w : 24;
-    g.ps.player.h = sprites != nullptr ? sprites->fly_stand->h : 24;
-    g.ps.player.sprite = sprites != nullptr ? sprites->fly_stand : nullptr;
-
-    start_game(g);
+    prepare_play(g, 2);
     for (int t = 0; t < ticks_per_input; ++t) {
-        set_keys(data[size - 1 - static_cast<size_t>(t) % size]);
+        hold_keys(keys_of(data[size - 1 - static_cast<size_t>(t) % size]));
         play_tick(g);
         if (g.end_status >= 0 || g.quit_flag != 0) break;
         if (g.screen_state != SCREEN_PLAY) start_game(g);  // back at the title: the player clicks Play
         if (back_buffer != nullptr && t % draw_every == 0) draw_play_frame(g);
     }
-    for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+    hold_keys(0);
     return 0;
 }

@@ -14,7 +14,7 @@ if(WINGLESS_FUZZ_TESTS)
   add_test(NAME fuzz_regressions COMMAND ${wingless_fuzz_run} regress)
   add_test(NAME fuzz_one_minute COMMAND ${wingless_fuzz_run} fuzz 60)
   set_tests_properties(fuzz_regressions fuzz_one_minute PROPERTIES
-    ENVIRONMENT "FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz"
+    ENVIRONMENT "FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;WINGLESS_FUZZ_CONTENT=${WINGLESS_CONTENT_DIR}"
     SKIP_RETURN_CODE 77
     LABELS fuzz
     TIMEOUT 1200)
