@@ -30,6 +30,8 @@ struct SoakResult {
     int deaths = 0;
     int wins = 0;
     int returns_to_title = 0;
+    int robots = 0;
+    int robots_fallen = 0;          // below the screen at the end
     int highest_robot_y = INT_MAX;  // the smallest y of any robot at the end
     double seconds = 0;
 };
@@ -51,9 +53,10 @@ SoakResult soak(const std::string& level, unsigned seed) {
     EXPECT_EQ(g.screen_state, SCREEN_PLAY);
 
     std::mt19937 rng(seed);
-    const unsigned moves[] = {0,          HOLD_LEFT,           HOLD_RIGHT,           HOLD_UP,
-                              HOLD_LEFT | HOLD_UP, HOLD_RIGHT | HOLD_UP, HOLD_DOWN, HOLD_X,
-                              HOLD_LEFT | HOLD_DOWN, HOLD_RIGHT | HOLD_X};
+    // The levels run from left to right: the player leans that way.
+    const unsigned moves[] = {0,         HOLD_LEFT, HOLD_RIGHT, HOLD_RIGHT, HOLD_UP,
+                              HOLD_LEFT | HOLD_UP, HOLD_RIGHT | HOLD_UP, HOLD_RIGHT | HOLD_UP,
+                              HOLD_DOWN, HOLD_X, HOLD_LEFT | HOLD_DOWN, HOLD_RIGHT | HOLD_X};
     const unsigned rare[] = {HOLD_P, HOLD_ESC, HOLD_UP, HOLD_DOWN, HOLD_ENTER};
     SoakResult res;
     const auto start = std::chrono::steady_clock::now();
@@ -62,7 +65,7 @@ SoakResult soak(const std::string& level, unsigned seed) {
     const int ticks = soak_ticks();
     for (int t = 0; t < ticks; ++t) {
         if (hold_for-- <= 0) {
-            held = rng() % 50 == 0 ? rare[rng() % 5] : moves[rng() % 10];
+            held = rng() % 200 == 0 ? rare[rng() % 5] : moves[rng() % 12];
             hold_for = g.pause.paused ? 6 : static_cast<int>(rng() % 30);
         }
         hold_keys(held);
@@ -84,8 +87,12 @@ SoakResult soak(const std::string& level, unsigned seed) {
     res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const std::string& m : r.messages)
         if (m == "Game Over") ++res.deaths;
-    for (const object& o : current_objects(g))
-        if (o.type == OBJ_ROBOT && o.y < res.highest_robot_y) res.highest_robot_y = o.y;
+    for (const object& o : current_objects(g)) {
+        if (o.type != OBJ_ROBOT) continue;
+        ++res.robots;
+        if (o.y > g.screen_height) ++res.robots_fallen;
+        if (o.y < res.highest_robot_y) res.highest_robot_y = o.y;
+    }
     release_input();
     if (g.back_buffer != nullptr) destroy_bitmap(g.back_buffer);
     g.back_buffer = nullptr;
@@ -94,8 +101,10 @@ SoakResult soak(const std::string& level, unsigned seed) {
 }
 
 void report(const std::string& name, const SoakResult& s) {
-    std::printf("soak %s: %d ticks (%.1f simulated minutes) in %.1f s, %d deaths, %d wins, %d returns to the title\n",
-                name.c_str(), s.ticks, s.ticks / 30.0 / 60.0, s.seconds, s.deaths, s.wins, s.returns_to_title);
+    std::printf("soak %s: %d ticks (%.1f simulated minutes) in %.1f s, %d deaths, %d wins, "
+                "%d returns to the title, %d of %d robots fallen off the world\n",
+                name.c_str(), s.ticks, s.ticks / 30.0 / 60.0, s.seconds, s.deaths, s.wins, s.returns_to_title,
+                s.robots_fallen, s.robots);
 }
 
 class Soak : public ::testing::TestWithParam<int> {};
