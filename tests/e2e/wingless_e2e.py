@@ -327,8 +327,8 @@ class Game:
 # ---------------------------------------------------------------------------------------------
 # Checks on screenshots
 
-def differences(shot, expected, skip=()):
-    """Pixels that differ, outside the rectangles in skip (x, y, w, h)."""
+def differences(shot, expected, skip=(), limit=None):
+    """Pixels that differ, outside the rectangles in skip (x, y, w, h); at most limit of them."""
     out = []
     for y in range(expected.h):
         rects = [r for r in skip if r[1] <= y < r[1] + r[3]]
@@ -341,6 +341,8 @@ def differences(shot, expected, skip=()):
             i = 3 * x
             if a[i:i + 3] != b[i:i + 3] and not any(r[0] <= x < r[0] + r[2] for r in rects):
                 out.append((x, y, tuple(a[i:i + 3]), tuple(b[i:i + 3])))
+                if limit is not None and len(out) >= limit:
+                    return out
     return out
 
 
@@ -361,11 +363,12 @@ def wait_for(game, what, check, timeout=6.0):
 
 def frame_is(expected, skip=()):
     def check(shot):
-        diff = differences(shot, expected, skip)
+        diff = differences(shot, expected, skip, limit=1000)
         if not diff:
             return None
         x, y, got, want = diff[0]
-        return "%d pixels differ, first at (%d,%d): %s instead of %s" % (len(diff), x, y, got, want)
+        return "%s pixels differ, first at (%d,%d): %s instead of %s" % (
+            "1000 or more" if len(diff) >= 1000 else len(diff), x, y, got, want)
     return check
 
 
@@ -450,20 +453,28 @@ def play_scene(pics, objects):
     return f, skip
 
 
-def find_sprite(shot, sprite, area):
-    """Top-left corners in area (x0, y0, x1, y1) where every unmasked pixel of sprite shows."""
+def find_sprite(shot, sprite, area, share=1.0):
+    """Top-left corners in area (x0, y0, x1, y1) where the unmasked pixels of sprite show: all
+    of them, or at least the given share (the objects are drawn over the fly)."""
     opaque = [(x, y, sprite.get(x, y)) for y in range(sprite.h) for x in range(sprite.w)
               if sprite.get(x, y) != MAGENTA]
     if not opaque:
         raise CheckFailed("the sprite has no visible pixel")
     ax, ay, anchor = opaque[len(opaque) // 2]
+    allowed = len(opaque) - int(share * len(opaque))
     found = []
     x0, y0, x1, y1 = area
     for y in range(max(0, y0), min(shot.h - sprite.h, y1) + 1):
         for x in range(max(0, x0), min(shot.w - sprite.w, x1) + 1):
-            if shot.get(x + ax, y + ay) != anchor:
+            if allowed == 0 and shot.get(x + ax, y + ay) != anchor:
                 continue
-            if all(shot.get(x + px, y + py) == c for px, py, c in opaque):
+            misses = 0
+            for px, py, c in opaque:
+                if shot.get(x + px, y + py) != c:
+                    misses += 1
+                    if misses > allowed:
+                        break
+            if misses <= allowed:
                 found.append((x, y))
     return found
 
@@ -641,17 +652,14 @@ def start_level1(case, x, pics):
 
 def case_play_pause_quit(case, x, pics):
     game, (fx, fy), fly = start_level1(case, x, pics)
-    game.hold_key("Right", 0.4)
-    moved = {}
 
     def walked(shot):
-        where = find_sprite(shot, fly, (0, fy - 2, SCREEN_W, fy + 2))
-        if len(where) != 1 or where[0][0] <= fx + 10:
+        where = find_sprite(shot, fly, (0, fy, SCREEN_W, fy), share=0.6)
+        if not where or min(wx for wx, _ in where) <= fx + 10:
             return "the fly standing right of x %d: found at %s" % (fx + 10, where)
-        moved["at"] = where[0]
         return None
 
-    wait_for(game, "the fly walked right", walked)
+    press_until(game, "Right", 0.25, "the fly walked right", walked)
     menu = open_pause_menu(game)
     main_rows = menu["rows"]
     # Down three times walks to "Quit Game"; ENTER opens the quit page, whose first item is it.
@@ -664,8 +672,19 @@ def case_play_pause_quit(case, x, pics):
     expect_exit(game, 0, "'Quit Game'")
 
 
+def press_until(game, key, seconds, what, check):
+    """Holds a key until check sees its effect; a press the game missed (a busy machine can
+    stall the loop past a short press) is made again, at most three times in all."""
+    for attempt in range(3):
+        game.hold_key(key, seconds)
+        try:
+            return wait_for(game, what, check, timeout=2.0 if attempt < 2 else 6.0)
+        except CheckFailed:
+            if attempt == 2:
+                raise
+
+
 def open_pause_menu(game):
-    game.hold_key("p", 0.1)
     menu = {}
 
     def shown(shot):
@@ -678,7 +697,7 @@ def open_pause_menu(game):
         menu.update(rows=rows, lit=lit)
         return None
 
-    wait_for(game, "the pause menu's main page", shown)
+    press_until(game, "p", 0.1, "the pause menu's main page", shown)
     return menu
 
 
@@ -735,6 +754,10 @@ def case_fullscreen_twice(case, x, pics):
                 return "the frame still %s" % ("in the window" if in_window else "full screen")
             if seen is None or seen[0] != options["rows"] or seen[1] != [0]:
                 return "the options page not shown with 'Fullscreen' highlighted"
+            if n == 2:
+                visible = game.find_windows("--onlyvisible", "--class", "allegro")
+                if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
+                    return "visible game windows %s, not the 640x480 window %d" % (visible, game.window)
             return None
 
         wait_for(game, "'Fullscreen' #%d: %s, on the options page" %
@@ -743,10 +766,6 @@ def case_fullscreen_twice(case, x, pics):
             cover = game.parent(game.drawing)
             if game.parent(cover) != root or game.geometry(cover)[2:] != game.geometry(root)[2:]:
                 raise CheckFailed("full screen: the frame is not in a window covering the screen")
-    visible = game.find_windows("--onlyvisible", "--class", "allegro")
-    if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
-        raise CheckFailed("after 'Fullscreen' twice: visible windows %s, expected the 640x480 "
-                          "window %d" % (visible, game.window))
     game.focus()
     # Back to the main page, then quit as a person would.
     menu_key(game, "Down", lambda m: m["lit"] == [1] and len(m["rows"]) == 2, "'Back' highlighted")

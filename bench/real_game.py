@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Start-up time and resident memory of the real game binary, in a private X server.
+
+    bench/real_game.py BUILD_DIR
+
+Start-up: from the moment the process is started to the first screenshot that shows the whole
+title frame (screenshots are taken back to back, so this is an upper bound, a few tens of ms
+coarse). Memory: VmRSS and VmHWM from /proc after the title and after some seconds of play.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import wingless_e2e as e2e  # noqa: E402
+
+
+def memory(pid):
+    with open("/proc/%d/status" % pid) as f:
+        fields = dict(line.split(":", 1) for line in f if ":" in line)
+    return "VmRSS %s, VmHWM %s" % (fields["VmRSS"].strip(), fields["VmHWM"].strip())
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    work = os.path.join(build, "bench-real")
+
+    class Args:
+        game = os.path.join(build, "wingless")
+        content = os.path.join(build, "content")
+    Args.work = work
+    os.makedirs(work, exist_ok=True)
+    pics = e2e.Pictures(Args.content, work)
+    title = e2e.title_frame(pics)
+    x = e2e.XServer(os.path.join(work, "xvfb.log"))
+    try:
+        runs = []
+        for n in range(5):
+            case = e2e.Case("startup-%d" % n, Args)
+            game = e2e.Game(case, x)
+            while True:
+                game.require_running()
+                windows = game.find_windows("--onlyvisible", "--class", "allegro")
+                if windows:
+                    game.window = windows[-1]
+                    game.drawing = game.children(game.window)[0]
+                    # The title frame, wherever the pointer sprite is.
+                    cursor = pics["mouse_cursor"]
+                    diff = e2e.differences(game.shot(), title, limit=cursor.w * cursor.h + 1)
+                    xs, ys = [d[0] for d in diff], [d[1] for d in diff]
+                    if not diff or max(xs) - min(xs) < cursor.w and max(ys) - min(ys) < cursor.h:
+                        break
+                if time.monotonic() - game.started > 15:
+                    raise e2e.CheckFailed("no title frame within 15 s")
+            runs.append(time.monotonic() - game.started)
+            after_title = memory(game.proc.pid)
+            if n == 0:
+                game.calibrate_pointer()
+                game.click(150, 220)
+                game.hold_key("Right", 3.0)
+                time.sleep(2)
+                print("after the title: %s" % after_title)
+                print("after 5 s of play: %s" % memory(game.proc.pid))
+            game.point(0, 0)
+            game.hold_key("Escape", 0.1) if n == 0 else None
+            time.sleep(0.2)
+            game.hold_key("q")
+            game.wait_exit()
+        runs.sort()
+        print("start-up to the first title frame on screen: median %.0f ms, best %.0f ms, worst %.0f ms "
+              "(%d runs)" % (runs[len(runs) // 2] * 1e3, runs[0] * 1e3, runs[-1] * 1e3, len(runs)))
+    finally:
+        e2e.end_all()
+
+
+if __name__ == "__main__":
+    main()
