@@ -1,0 +1,18 @@
+# The shipped levels: the checker's rules and search, every solution with its slack, and the whole
+# game played through from the first level to the win.
+if(TARGET wingless-levels AND TARGET wingless-replay)
+  set(solutions ${CMAKE_SOURCE_DIR}/data/levels/solutions)
+  add_test(NAME levels_check COMMAND wingless-levels WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
+  set_tests_properties(levels_check PROPERTIES TIMEOUT 600)
+  foreach(k 1 2 3 4 5 6 7 8)
+    add_test(NAME levels_solution_${k}
+      COMMAND wingless-levels --play Level${k}.kmp ${solutions}/Level${k}.script --slack 2
+      WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
+  endforeach()
+  # One run through the real replay tool: each solution starts where the one before it passed the door.
+  add_test(NAME levels_full_game
+    COMMAND sh -c "cat \"$1\"/Level1.script \"$1\"/Level2.script \"$1\"/Level3.script \"$1\"/Level4.script \"$1\"/Level5.script \"$1\"/Level6.script \"$1\"/Level7.script \"$1\"/Level8.script > \"$2\" && out=$(\"$3\" \"$2\") && echo \"$out\" | tail -n 1 | grep -q '\"event\":\"win\"' && echo \"$out\" | grep -q '\"message\":\"You just beat'"
+      sh ${solutions} ${CMAKE_BINARY_DIR}/levels_full_game.script $<TARGET_FILE:wingless-replay>
+    WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
+  set_tests_properties(levels_check levels_full_game PROPERTIES DEPENDS levels)
+endif()

@@ -1,0 +1,88 @@
+// The level checker refuses levels that break the rules a shipped level keeps.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// A small level that keeps every rule: ground, a key and a door, the start above the ground.
+std::string level(const std::string& extra, int start_x = 40, int start_y = 380, int key_solid = 0) {
+    std::string s = "[MAIN]\nobjects = 20\nplayerx = " + std::to_string(start_x) + "\nplayery = " +
+                    std::to_string(start_y) + "\n";
+    int n = 0;
+    auto add = [&](int type, int x, int y, int w, int h, int solid) {
+        s += "[object-" + std::to_string(++n) + "]\ntype = " + std::to_string(type) + "\nx = " + std::to_string(x) +
+             "\ny = " + std::to_string(y) + "\nw = " + std::to_string(w) + "\nh = " + std::to_string(h) +
+             "\nsolid = " + std::to_string(solid) + "\n";
+    };
+    for (int x = 0; x < 640; x += 128) add(OBJ_GROUND, x, 448, 64, 32, 1);  // gaps: pits
+    add(OBJ_GROUND, 64, 448, 64, 32, 1);
+    add(OBJ_KEY, 96, 432, 24, 16, key_solid);
+    add(OBJ_GOAL, 96, 400, 32, 48, 0);
+    return s + extra;
+}
+
+struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;  // a line the checker prints
+    int status;
+};
+
+std::string run_checker(const std::string& dir, int& status) {
+    const std::string cmd = "cd '" + dir + "' && '" WINGLESS_BINARY_DIR "/wingless-levels' Test.kmp 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    const int raw = p != nullptr ? pclose(p) : -1;
+    status = raw >= 0 ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+TEST(LevelChecker, ReportsEachBrokenRule) {
+    const std::string crate_10 = "[object-9]\ntype = 1\nx = 300\ny = 200\nw = 30\nh = 32\nsolid = 1\n";
+    const std::string off = "[object-9]\ntype = 1\nx = 620\ny = 200\nw = 32\nh = 32\nsolid = 1\n";
+    const std::string key2 = "[object-9]\ntype = 3\nx = 200\ny = 200\nw = 24\nh = 16\n";
+    const std::string robot = "[object-9]\ntype = 6\nx = 300\ny = 412\nw = 45\nh = 36\n";
+    const std::string sign_in_air = "[object-9]\ntype = 7\nx = 300\ny = 100\nw = 32\nh = 32\n";
+    const std::vector<Case> cases = {
+        {"a kept level is solved", level(""), "  solution: ", 0},
+        {"a box unlike its picture", level(crate_10), "object-9 (crate at 300,200): box 30x32, picture 32x32", 1},
+        {"an object off screen", level(off), "object-9 (crate at 620,200): off screen", 1},
+        {"two keys", level(key2), "  error: 2 keys, one wanted", 1},
+        {"a solid key", level("", 40, 380, 1), "object-7 (key at 96,432): solid, so it never acts on the fly", 1},
+        {"a start inside the ground", level("", 40, 440), "  error: start inside object-1 (ground at 0,448)", 1},
+        {"a start above a pit", level("", 200, 380), "  error: no solid ground below the start", 1},
+        {"a robot walking off its floor", level(robot), ": not penned, leaves its floor", 1},
+        {"a sign in the air", level(sign_in_air), "not on ground wide enough to read it from both sides", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = scratch_dir("levels");
+        write_file(dir + "/Test.kmp", c.text);
+        int status = -1;
+        const std::string out = run_checker(dir, status);
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_EQ(status, c.status) << c.what << ":\n" << out;
+    }
+}
+
+TEST(LevelChecker, ProvesALevelWithoutAWayToTheKeyUnbeatable) {
+    // The key hangs high in the air, far above anything the fly can stand or cling on.
+    std::string text = level("");
+    const std::string key_at = "x = 96\ny = 432\nw = 24";
+    text.replace(text.find(key_at), key_at.size(), "x = 300\ny = 100\nw = 24");
+    const std::string dir = scratch_dir("levels");
+    write_file(dir + "/Test.kmp", text);
+    int status = -1;
+    const std::string out = run_checker(dir, status);
+    EXPECT_NE(out.find("  error: no solution"), std::string::npos) << out;
+    EXPECT_EQ(status, 1) << out;
+}
+
+}  // namespace
