@@ -3,9 +3,9 @@
 //   wingless-bench CONTENT_DIR [benchmark flags]
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -21,12 +21,34 @@ BITMAP* fake_screen = nullptr;  // stands in for the screen: the frame is copied
 void show_on_fake_screen(void*, BITMAP* frame) { blit(frame, fake_screen, 0, 0, 0, 0, 640, 480); }
 void no_message(void*, const char*) {}
 
+// The frame floor: one copy of the buffer to the screen and one clear.
+void frame_floor(BITMAP* buffer) {
+    blit(buffer, fake_screen, 0, 0, 0, 0, 640, 480);
+    clear_to_color(buffer, 0);
+}
+
+// A play frame as the game builds and shows it.
+void play_frame() {
+    draw_play_frame(*game);
+    present_frame(*game);
+}
+
+// The same frame with the sky copied instead of drawn masked: it has no mask pixel, so the
+// pixels are the same. The drawing skips a missing picture, so the sky is lent out meanwhile.
+void play_frame_sky_copied() {
+    BITMAP* sky = game->sprites.bac_bluesky;
+    blit(sky, game->back_buffer, 0, 0, 0, 0, 640, 480);
+    game->sprites.bac_bluesky = nullptr;
+    draw_play_frame(*game);
+    game->sprites.bac_bluesky = sky;
+    present_frame(*game);
+}
+
 void BM_FrameFloor(benchmark::State& state) {
     BITMAP* buffer = create_bitmap(640, 480);
     clear_to_color(buffer, makecol(40, 90, 200));
     for (auto _ : state) {
-        blit(buffer, fake_screen, 0, 0, 0, 0, 640, 480);
-        clear_to_color(buffer, 0);
+        frame_floor(buffer);
         benchmark::ClobberMemory();
     }
     destroy_bitmap(buffer);
@@ -34,42 +56,43 @@ void BM_FrameFloor(benchmark::State& state) {
 
 void BM_PlayFrame(benchmark::State& state) {
     for (auto _ : state) {
-        draw_play_frame(*game);
-        present_frame(*game);
+        play_frame();
         benchmark::ClobberMemory();
     }
 }
 
-// The floor and the play frame taken in turns, so a busy moment of the shared machine weighs on
-// both alike; the counter "ratio" is the play frame's time over the floor's.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The floor and a frame taken in turns, in this thread's CPU time, so that neither a busy moment
+// of the shared machine nor a preemption weighs on one side only. Counter "ratio": frame / floor.
+template <void (*frame)()>
 void BM_FrameOverFloor(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     BITMAP* buffer = create_bitmap(640, 480);
     clear_to_color(buffer, makecol(40, 90, 200));
-    Clock::duration floor{}, frame{};
+    double floor_s = 0, frame_s = 0;
     for (auto _ : state) {
-        const Clock::time_point a = Clock::now();
-        blit(buffer, fake_screen, 0, 0, 0, 0, 640, 480);
-        clear_to_color(buffer, 0);
+        const double a = thread_seconds();
+        frame_floor(buffer);
         benchmark::ClobberMemory();
-        const Clock::time_point b = Clock::now();
-        draw_play_frame(*game);
-        present_frame(*game);
+        const double b = thread_seconds();
+        frame();
         benchmark::ClobberMemory();
-        const Clock::time_point c = Clock::now();
-        floor += b - a;
-        frame += c - b;
+        const double c = thread_seconds();
+        floor_s += b - a;
+        frame_s += c - b;
     }
     destroy_bitmap(buffer);
-    using us = std::chrono::duration<double, std::micro>;
     const double n = static_cast<double>(state.iterations());
-    state.counters["floor_us"] = us(floor).count() / n;
-    state.counters["frame_us"] = us(frame).count() / n;
-    state.counters["ratio"] = us(frame).count() / us(floor).count();
+    state.counters["floor_us"] = floor_s / n * 1e6;
+    state.counters["frame_us"] = frame_s / n * 1e6;
+    state.counters["ratio"] = frame_s / floor_s;
 }
 
-// The background alone, drawn masked as every picture is, and copied: the sky has no mask
-// pixel, so both give the same frame.
+// The background alone, drawn masked as every picture is, and copied.
 void BM_SkyMasked(benchmark::State& state) {
     for (auto _ : state) {
         draw_sprite(game->back_buffer, game->sprites.bac_bluesky, 0, 0);
@@ -96,26 +119,26 @@ void BM_PlayTick(benchmark::State& state) {
 }
 
 // Repeated and taken as medians: the machine is shared, and a busy moment should not decide.
-BENCHMARK(BM_FrameFloor)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlayFrame)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameOverFloor)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SkyMasked)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SkyCopy)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlayTick)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+#define WINGLESS_BENCH(...) BENCHMARK(__VA_ARGS__)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true)
+WINGLESS_BENCH(BM_FrameFloor);
+WINGLESS_BENCH(BM_PlayFrame);
+WINGLESS_BENCH(BM_FrameOverFloor<play_frame>)->Name("BM_FrameOverFloor");
+WINGLESS_BENCH(BM_FrameOverFloor<play_frame_sky_copied>)->Name("BM_FrameOverFloor_SkyCopied");
+WINGLESS_BENCH(BM_SkyMasked);
+WINGLESS_BENCH(BM_SkyCopy);
+WINGLESS_BENCH(BM_PlayTick);
 
-// Keeps the time per iteration of each benchmark for the ratios printed at the end.
+// Keeps the median time per iteration and the median ratio of each benchmark.
 class Keeper : public benchmark::ConsoleReporter {
 public:
     Keeper() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> ns;
-    double ratio = 0;
+    std::map<std::string, double> ns, ratio;
     void ReportRuns(const std::vector<Run>& runs) override {
-        // The median of the repetitions when there are some, else the one run.
         for (const Run& r : runs) {
+            if (r.aggregate_name != "median") continue;
             const std::string& name = r.run_name.function_name;
-            if (r.aggregate_name == "median" || (r.run_type == Run::RT_Iteration && !ns.count(name)))
-                ns[name] = r.GetAdjustedRealTime();
-            if (r.aggregate_name == "median" && r.counters.count("ratio")) ratio = r.counters.at("ratio");
+            ns[name] = r.GetAdjustedRealTime();
+            if (r.counters.count("ratio")) ratio[name] = r.counters.at("ratio");
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -145,16 +168,14 @@ int main(int argc, char** argv) {
 
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
-    const double floor_ns = keeper.ns["BM_FrameFloor"];
-    const double frame_ns = keeper.ns["BM_PlayFrame"];
-    const double tick_ns = keeper.ns["BM_PlayTick"];
-    if (floor_ns > 0 && frame_ns > 0)
-        std::printf("play frame / floor, separate runs: %.2f\n", frame_ns / floor_ns);
-    if (keeper.ratio > 0)
-        std::printf("play frame / floor, taken in turns: %.2f (goal: at most 4)\n", keeper.ratio);
-    if (tick_ns > 0)
+    auto ratio = [&](const char* name) { return keeper.ratio.count(name) ? keeper.ratio[name] : 0.0; };
+    if (ratio("BM_FrameOverFloor") > 0)
+        std::printf("play frame / floor: %.2f (goal: at most 4)\n", ratio("BM_FrameOverFloor"));
+    if (ratio("BM_FrameOverFloor_SkyCopied") > 0)
+        std::printf("play frame with the sky copied / floor: %.2f\n", ratio("BM_FrameOverFloor_SkyCopied"));
+    if (keeper.ns.count("BM_PlayTick"))
         std::printf("play tick: %.4f%% of a 33.3 ms tick (goal: well under 1%%)\n",
-                    tick_ns / (1e9 / 30.0) * 100.0);
+                    keeper.ns["BM_PlayTick"] / (1e9 / 30.0) * 100.0);
     benchmark::Shutdown();
     clean_up(g);
     destroy_bitmap(fake_screen);

@@ -22,11 +22,16 @@ using Clock = std::chrono::steady_clock;
 
 struct Counts {
     long long ticks = 0;
+    Clock::time_point first_tick, last_tick;
     long long frames = 0;
     long long messages = 0;
 };
 
-void count_tick(void* ctx) { static_cast<Counts*>(ctx)->ticks++; }
+void count_tick(void* ctx) {
+    Counts& c = *static_cast<Counts*>(ctx);
+    c.last_tick = Clock::now();
+    if (c.ticks++ == 0) c.first_tick = c.last_tick;
+}
 void count_frame(void* ctx, BITMAP* frame) {
     static_cast<Counts*>(ctx)->frames++;
     if (screen != nullptr) blit(frame, screen, 0, 0, 0, 0, 640, 480);
@@ -118,6 +123,14 @@ int main(int argc, char** argv) {
                 counts.frames, counts.messages);
     std::printf("ticks per second: %.3f, ratio to 30: %.5f (%+.3f%%), frames per second: %.0f\n", rate,
                 rate / 30.0, (rate / 30.0 - 1.0) * 100.0, static_cast<double>(counts.frames) / elapsed);
+    // Whole ticks over the window are coarse (1 in 360 over 12 s); the spacing between the first
+    // and the last tick run is exact to the loop's latency, well under a millisecond here.
+    const double span = std::chrono::duration<double>(counts.last_tick - counts.first_tick).count();
+    if (counts.ticks > 1 && span > 0) {
+        const double spaced = static_cast<double>(counts.ticks - 1) / span;
+        std::printf("first to last tick: %lld ticks in %.4f s, %.4f per second, ratio to 30: %.5f (%+.3f%%)\n",
+                    counts.ticks - 1, span, spaced, spaced / 30.0, (spaced / 30.0 - 1.0) * 100.0);
+    }
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
     return 0;
