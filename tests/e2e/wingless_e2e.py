@@ -192,9 +192,6 @@ class XServer:
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
 
-    def stop(self):
-        end_process(self.proc)
-
 
 def wait_for_fd_line(fd, timeout):
     import select
@@ -542,10 +539,12 @@ def close_message_box(game, box):
 
 def expect_message(game, text):
     box = wait_message_box(game)
-    ax, ay, w, h = game.geometry(box)
     shot_path = os.path.join(game.case.dir, "message.png")
     run(["import", "-window", str(box), shot_path], env=game.x.env)
     got = message_text(game, box)
+    if game.proc.poll() is not None:
+        raise CheckFailed("the game ended (status %d) while its message box was open" %
+                          game.proc.returncode)
     if got != text:
         raise CheckFailed("message box says %r, expected %r (%s)" % (got, text, shot_path))
     close_message_box(game, box)
@@ -579,8 +578,8 @@ def case_no_display(case, _x, _pics):
         raise CheckFailed("unexpected output on stdout: %r" % r.stdout)
 
 
-def start_on_title(case, x, pics, removed=()):
-    game = Game(case, x, removed)
+def start_on_title(case, x, pics):
+    game = Game(case, x)
     game.wait_window()
     game.focus()
     game.point(600, 420)
