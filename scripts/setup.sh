@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
   liballegro4-dev
   x11-utils            # xmessage: the library's message boxes on X11
-  xvfb xdotool imagemagick x11-apps   # the real-window tests
+  xvfb xdotool imagemagick python3    # the real-window tests
   clang libclang-rt-14-dev            # the fuzz target
   libpng-dev zlib1g-dev
   libbenchmark-dev

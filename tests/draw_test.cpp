@@ -299,3 +299,13 @@ TEST_F(PlayFrame, TheSignBoxCoversEverythingWithItsTextInWhiteAt25And40) {
 }
 
 }  // namespace
+
+TEST(SkyCopy, OnlyAPictureWithoutSeeThroughPixelsIsCopied) {
+    headless_library();
+    BITMAP* pic = create_bitmap_ex(32, 8, 8);
+    clear_to_color(pic, makecol32(10, 20, 30));
+    EXPECT_TRUE(fully_opaque(pic));
+    putpixel(pic, 7, 7, bitmap_mask_color(pic));
+    EXPECT_FALSE(fully_opaque(pic));
+    destroy_bitmap(pic);
+}

@@ -89,6 +89,7 @@ int load_sprite_set(GameState& g) {
         }
     }
     if (missing) return -1;
+    s.bac_bluesky_opaque = fully_opaque(s.bac_bluesky);
 
     s.textbox_image = load_image("textbox2.bmp");
     s.sign_image = load_image("sign.bmp");
@@ -111,6 +112,14 @@ int load_sprite_set(GameState& g) {
 
     s.taken_marker = create_bitmap(0, 0);
     return 0;
+}
+
+bool fully_opaque(BITMAP* bmp) {
+    const int mask = bitmap_mask_color(bmp);
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x)
+            if (getpixel(bmp, x, y) == mask) return false;
+    return true;
 }
 
 void release_sprite_set(SpriteSet& s) {

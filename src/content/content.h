@@ -23,6 +23,9 @@ struct SpriteSet {
     BITMAP* btn_help1 = nullptr;
     BITMAP* btn_help2 = nullptr;
     BITMAP* bac_bluesky = nullptr;
+    // The sky covers the whole screen; when it has no see-through pixel a plain copy draws the
+    // same pixels several times faster than a masked draw.
+    bool bac_bluesky_opaque = false;
     BITMAP* fly_walkr[6] = {};
     BITMAP* fly_walkl[6] = {};
     BITMAP* fly_die = nullptr;
@@ -72,6 +75,9 @@ int load_level_set(GameState& g);
 
 // Releases the level slots (last to first) and the sign text.
 void release_levels(GameState& g);
+
+// Whether a picture has no pixel of the mask colour.
+bool fully_opaque(BITMAP* bmp);
 
 // Releases the pictures (not needed by the game, which leaves them to the end of the process).
 void release_sprite_set(SpriteSet& s);

@@ -51,7 +51,8 @@ void draw_fly(const GameState& g) {
 void draw_play_frame(const GameState& g) {
     BITMAP* b = g.back_buffer;
     const SpriteSet& s = g.sprites;
-    draw_masked(b, s.bac_bluesky, 0, 0);
+    if (s.bac_bluesky_opaque) blit(s.bac_bluesky, b, 0, 0, 0, 0, s.bac_bluesky->w, s.bac_bluesky->h);
+    else draw_masked(b, s.bac_bluesky, 0, 0);
     draw_fly(g);
 
     const std::vector<object>& list = current_objects(g);
