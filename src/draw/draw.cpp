@@ -18,9 +18,26 @@ void fill_player_frames(GameState& g) {
 
 namespace {
 
-// Draws a picture if there is one: objects of unknown types have none.
+// Whether any of a w by h picture at (x, y) falls on the buffer. The library's clipping adds the
+// size to the corner in int, so a picture far away (a broken level, a robot fallen for hours)
+// is left out here instead.
+bool on_buffer(const BITMAP* dst, long long x, long long y, long long w, long long h) {
+    return x < dst->w && y < dst->h && x + w > 0 && y + h > 0;
+}
+
+// Draws a picture if there is one (objects of unknown types have none) and it shows at all.
 void draw_masked(BITMAP* dst, BITMAP* sprite, int x, int y) {
-    if (sprite != nullptr) draw_sprite(dst, sprite, x, y);
+    if (sprite != nullptr && on_buffer(dst, x, y, sprite->w, sprite->h)) draw_sprite(dst, sprite, x, y);
+}
+
+// The library's turned drawing about the picture's centre, with its top-left corner where the
+// unturned one would be. Its inline helper shifts a negative corner left, which C++ leaves
+// undefined; the same 16.16 fixed-point values are worked out here by multiplication.
+void draw_turned(BITMAP* dst, BITMAP* sprite, int x, int y, int angle256) {
+    const fixed cx = static_cast<fixed>(x * 65536LL + sprite->w * 65536LL / 2);
+    const fixed cy = static_cast<fixed>(y * 65536LL + sprite->h * 65536LL / 2);
+    dst->vtable->pivot_scaled_sprite_flip(dst, sprite, cx, cy, sprite->w * 32768, sprite->h * 32768,
+                                          itofix(angle256), itofix(1), FALSE);
 }
 
 void draw_fly(const GameState& g) {
@@ -37,8 +54,12 @@ void draw_fly(const GameState& g) {
         else draw_masked(b, s.fly_jumpr, x, y);
     } else if (p.player_state == PLAYER_DYING) {
         BITMAP* die = g.player_frames.slot[16];
-        // Turning about the picture's centre keeps its top-left corner where the unturned one is.
-        if (die != nullptr) rotate_sprite(b, die, x, y, itofix(p.spin_angle % 256));
+        if (die != nullptr) {
+            // Turned, the picture reaches at most its diagonal from its centre.
+            const int r = die->w + die->h;
+            if (on_buffer(b, static_cast<long long>(x) - r, static_cast<long long>(y) - r, 3LL * r, 3LL * r))
+                draw_turned(b, die, x, y, p.spin_angle % 256);
+        }
     } else {
         const int slot = p.frame + p.facing_offset;
         if (slot >= 0 && slot < player_frame_slots)
