@@ -3,6 +3,7 @@
 #   fuzz/run.sh build                 build it (in $FUZZ_BUILD, default build-fuzz)
 #   fuzz/run.sh regress               run every regression case and seed once
 #   fuzz/run.sh fuzz SECONDS [ARGS]   fuzz for SECONDS into $FUZZ_BUILD/corpus (extra libFuzzer ARGS)
+#   fuzz/run.sh coverage              edges of the game's sources the corpus reaches, per file
 # FUZZ_CXX names the compiler (default clang++). Exits 77 (ctest's skip) when it or libFuzzer
 # is missing.
 set -euo pipefail
@@ -65,8 +66,20 @@ case "$mode" in
       -dict="$top/fuzz/level.dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$@" \
       "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions"
     ;;
+  coverage)
+    build_target
+    mkdir -p "$build/corpus"
+    "$build/level_fuzz" -runs=0 -print_coverage=1 \
+      "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions" 2>&1 |
+      awk -v top="$top/src/" '
+        /^(COVERED|UNCOVERED)_FUNC/ && index($0, top) {
+          split($5, e, "/"); file = $NF; sub(/:[0-9]+$/, "", file); sub(top, "src/", file)
+          hit[file] += e[1]; all[file] += e[2]
+        }
+        END { for (f in all) printf "%-28s %5d of %5d edges\n", f, hit[f], all[f] }' | sort
+    ;;
   *)
-    echo "usage: $0 build|regress|fuzz SECONDS [libFuzzer args]" >&2
+    echo "usage: $0 build|regress|fuzz SECONDS [libFuzzer args]|coverage" >&2
     exit 2
     ;;
 esac
