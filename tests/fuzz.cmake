@@ -19,3 +19,9 @@ if(WINGLESS_FUZZ_TESTS)
     LABELS fuzz
     TIMEOUT 1200)
 endif()
+
+if(WINGLESS_FUZZ_TESTS)
+  # The fuzz minute keeps both cores busy; the window tests time real key presses and are
+  # not run beside it.
+  set_tests_properties(fuzz_one_minute PROPERTIES RESOURCE_LOCK wingless_e2e)
+endif()

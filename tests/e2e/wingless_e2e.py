@@ -282,8 +282,20 @@ class Game:
     def focus(self):
         # In full screen the top window is unmapped and the frame sits in the library's cover
         # window: focus whichever holds the frame.
-        top = self.parent(self.drawing)
-        self.xdo("windowfocus", "--sync", top)
+        # Just after a mode switch the library may still be mapping that window, and focusing
+        # an unmapped window is an X error: retry for a bounded time, as a person would.
+        deadline = time.monotonic() + 5
+        while True:
+            self.require_running()
+            top = self.parent(self.drawing)
+            r = self.xdo("windowfocus", "--sync", top, capture=True, check=False)
+            if r.returncode == 0:
+                return
+            if time.monotonic() >= deadline:
+                raise CheckFailed("could not focus window %d within 5 s: %s" %
+                                  (top, r.stderr.decode(errors="replace").strip()))
+            print("focus: window %d not ready yet, retrying" % top, flush=True)
+            time.sleep(0.1)
 
     def hold_key(self, name, seconds=0.15):
         # Keys are read as held at each tick (30 a second): a tap shorter than a tick is missed.
