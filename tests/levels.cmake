@@ -1,8 +1,8 @@
-# The shipped levels: the checker's rules and search, every solution with its slack, and the whole
-# game played through from the first level to the win.
+# The shipped levels: the checker's rules, its own search finding a way through each, every shipped
+# solution with its slack, and the whole game played through from the first level to the win.
 if(TARGET wingless-levels AND TARGET wingless-replay)
   set(solutions ${CMAKE_SOURCE_DIR}/data/levels/solutions)
-  add_test(NAME levels_check COMMAND wingless-levels WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
+  add_test(NAME levels_check COMMAND wingless-levels --must-solve WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
   set_tests_properties(levels_check PROPERTIES TIMEOUT 600)
   foreach(k 1 2 3 4 5 6 7 8)
     add_test(NAME levels_solution_${k}

@@ -34,8 +34,8 @@ struct Case {
     int status;
 };
 
-std::string run_checker(const std::string& dir, int& status) {
-    const std::string cmd = "cd '" + dir + "' && '" WINGLESS_BINARY_DIR "/wingless-levels' Test.kmp 2>&1";
+std::string run_checker(const std::string& dir, int& status, const std::string& options = "") {
+    const std::string cmd = "cd '" + dir + "' && '" WINGLESS_BINARY_DIR "/wingless-levels' " + options + " Test.kmp 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -83,6 +83,30 @@ TEST(LevelChecker, ProvesALevelWithoutAWayToTheKeyUnbeatable) {
     const std::string out = run_checker(dir, status);
     EXPECT_NE(out.find("  error: no solution"), std::string::npos) << out;
     EXPECT_EQ(status, 1) << out;
+}
+
+TEST(LevelChecker, GuidedSearchTakesOverAtTheStateCap) {
+    // The kept level's shortest solution takes about 200 breadth-first states, the guided search
+    // about 40.
+    struct CapCase {
+        const char* options;
+        const char* expected;
+        int status;
+    };
+    const CapCase cases[] = {
+        {"--max-states 100", "  solution: 12 ticks, by a guided search", 0},
+        {"--max-states 100 --must-solve", "  solution: 12 ticks, by a guided search", 0},
+        {"--max-states 20", "  solution: not found (more than 20 states)", 0},
+        {"--max-states 20 --must-solve", "  solution: not found (more than 20 states)", 1},
+    };
+    const std::string dir = scratch_dir("levels");
+    write_file(dir + "/Test.kmp", level(""));
+    for (const CapCase& c : cases) {
+        int status = -1;
+        const std::string out = run_checker(dir, status, c.options);
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.options << ":\n" << out;
+        EXPECT_EQ(status, c.status) << c.options << ":\n" << out;
+    }
 }
 
 }  // namespace

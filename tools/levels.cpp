@@ -1,10 +1,11 @@
 // Checks level files against the rules every shipped level keeps, and searches each for a solution
 // on the game's own play tick.
-//   wingless-levels [--max-states N] [--solution] [LEVEL.kmp ...]
+//   wingless-levels [--max-states N] [--solution] [--must-solve] [LEVEL.kmp ...]
 //   wingless-levels --play LEVEL.kmp SCRIPT [--slack N]
 // Without files it checks Level1.kmp to Level8.kmp of the current directory. Exit status 1 when a
-// level breaks a rule or the search proves it cannot be won; a search that hits the state cap
-// reports "not searched" and fails nothing.
+// level breaks a rule or the search proves it cannot be won. When the breadth-first search hits
+// the state cap a guided search tries; a level neither finds a solution for is "not found", which
+// fails only with --must-solve.
 #include <allegro.h>
 
 #include <cerrno>
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <queue>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -275,6 +278,22 @@ std::string solution_script(const std::vector<Node>& nodes, int last, int final_
     return out;
 }
 
+enum class Step { alive, died, won };
+
+// One tick of a search node: the fly as the node left it, the robots as they are at that tick,
+// and one choice of held keys. DOWN is only tried when it lets go of a wall.
+bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALLGRAB; }
+
+Step step(Sim& s, const Node& from, const RobotSnap& robots, int a) {
+    GameState& g = *s.g;
+    put_fly(g, from);
+    put_robots(s, robots);
+    g.end_status = -1;
+    tick(g, action_input(a));
+    if (g.end_status == 0) return Step::won;
+    return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
+}
+
 // Breadth-first over held keys, one layer per tick. Returns the shortest length in ticks, 0 when no
 // input wins, -1 when the cap was reached first.
 long search(const std::string& file, long max_states, std::string& script, long& states) {
@@ -299,22 +318,19 @@ long search(const std::string& file, long max_states, std::string& script, long&
         for (size_t n = begin; n < end; ++n) {
             const Node from = nodes[n];
             for (int a = 0; a < action_count; ++a) {
-                if (a == 6 && from.state != PLAYER_WALLGRAB) continue;  // DOWN only lets go of a wall
-                put_fly(g, from);
-                put_robots(s, robots);
-                g.end_status = -1;
-                tick(g, action_input(a));
+                if (!tried(from, a)) continue;
+                const Step result = step(s, from, robots, a);
                 if (!have_next) {
                     next = take_robots(s);
                     next_id = config_id(next);
                     have_next = true;
                 }
-                if (g.end_status == 0) {
+                if (result == Step::won) {
                     script = solution_script(nodes, static_cast<int>(n), a);
                     states = static_cast<long>(nodes.size());
                     return t;
                 }
-                if (g.ps.player_state == PLAYER_DYING) continue;
+                if (result == Step::died) continue;
                 const Node to = take_fly(g, static_cast<int>(n), a);
                 if (!seen.insert(pack(to, next_id)).second) continue;
                 nodes.push_back(to);
@@ -327,6 +343,86 @@ long search(const std::string& file, long max_states, std::string& script, long&
         begin = end;
         end = nodes.size();
         robots = next;
+    }
+    states = static_cast<long>(nodes.size());
+    return 0;
+}
+
+// Ticks the fly needs at the least to touch box b from (x, y): it walks 3 px a tick and moves at
+// most 18 px a tick up or down.
+int ticks_to(int x, int y, const object& b) {
+    const int dx = std::max({0, b.x - (x + fly_size), x - (b.x + b.w)});
+    const int dy = std::max({0, b.y - (y + fly_size), y - (b.y + b.h)});
+    return std::max((dx + 2) / 3, (dy + 17) / 18);
+}
+
+// When the breadth-first search runs out of room: best-first on the ticks spent plus a lower bound
+// of the ticks still to go (to the key, then on to the door). Two nodes count as one when the fly
+// is the same and so are the robots within `reach` of it; far robots' phases, which multiply the
+// breadth-first states, are ignored. Every tick is still played with the robots where they are at
+// that tick, so what it finds is a real solution, though not always the shortest; what it does
+// not find proves nothing.
+const int reach = 48;
+
+unsigned long long near_key(const Node& n, const RobotSnap& robots) {
+    unsigned long long h = pack(n, 0);
+    for (size_t k = 0; k + 7 <= robots.values.size(); k += 7) {
+        if (std::abs(robots.values[k] - n.x) >= reach || std::abs(robots.values[k + 1] - n.y) >= reach) continue;
+        for (size_t v = k; v < k + 5; ++v) h = (h ^ static_cast<unsigned>(robots.values[v])) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+long guided_search(const std::string& file, long max_states, std::string& script, long& states) {
+    Report ignored;
+    Sim s;
+    if (!load(s, file, ignored)) return 0;
+    GameState& g = *s.g;
+    g.platform.message = nullptr;
+    const object* key_box = nullptr;
+    const object* door = nullptr;
+    for (const object& o : g.level_set.levels[0].object_list) {
+        if (o.type == OBJ_KEY && key_box == nullptr) key_box = &o;
+        if (o.type == OBJ_GOAL && door == nullptr) door = &o;
+    }
+    if (key_box == nullptr || door == nullptr) return 0;
+    const int key_to_door = ticks_to(key_box->x, key_box->y, *door);
+    auto to_go = [&](const Node& n) {
+        return n.key != 0 ? ticks_to(n.x, n.y, *door) : ticks_to(n.x, n.y, *key_box) + key_to_door;
+    };
+
+    std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
+    std::vector<Node> nodes{take_fly(g, -1, 0)};
+    std::vector<int> depth{0};
+    std::unordered_set<unsigned long long> seen{near_key(nodes[0], robots_at[0])};
+    using Entry = std::pair<long, long>;  // (ticks spent + ticks to go, node), smallest first
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    open.push({to_go(nodes[0]), 0});
+    while (!open.empty()) {
+        const size_t n = static_cast<size_t>(open.top().second);
+        open.pop();
+        const Node from = nodes[n];
+        const size_t t = static_cast<size_t>(depth[n]);
+        for (int a = 0; a < action_count; ++a) {
+            if (!tried(from, a)) continue;
+            const Step result = step(s, from, robots_at[t], a);
+            if (robots_at.size() == t + 1) robots_at.push_back(take_robots(s));
+            if (result == Step::won) {
+                script = solution_script(nodes, static_cast<int>(n), a);
+                states = static_cast<long>(nodes.size());
+                return static_cast<long>(t) + 1;
+            }
+            if (result == Step::died) continue;
+            const Node to = take_fly(g, static_cast<int>(n), a);
+            if (!seen.insert(near_key(to, robots_at[t + 1])).second) continue;
+            nodes.push_back(to);
+            depth.push_back(static_cast<int>(t) + 1);
+            open.push({static_cast<long>(t) + 1 + to_go(to), static_cast<long>(nodes.size()) - 1});
+            if (static_cast<long>(nodes.size()) >= max_states) {
+                states = static_cast<long>(nodes.size());
+                return -1;
+            }
+        }
     }
     states = static_cast<long>(nodes.size());
     return 0;
@@ -421,7 +517,7 @@ bool check_script(const std::string& file, const std::string& path, int slack) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: wingless-levels [--max-states N] [--solution] [LEVEL.kmp ...]\n"
+                 "usage: wingless-levels [--max-states N] [--solution] [--must-solve] [LEVEL.kmp ...]\n"
                  "       wingless-levels --play LEVEL.kmp SCRIPT [--slack N]\n");
     return 2;
 }
@@ -429,6 +525,7 @@ int usage() {
 int run(int argc, char** argv) {
     long max_states = 600000;
     bool print_solution = false;
+    bool must_solve = false;
     int slack = 0;
     std::string play_level, play_script;
     std::vector<std::string> files;
@@ -447,6 +544,8 @@ int run(int argc, char** argv) {
             if (++a >= argc) return usage();
             slack = std::atoi(argv[a]);
             if (slack < 0 || slack > 30) return usage();
+        } else if (arg == "--must-solve") {
+            must_solve = true;
         } else if (arg == "--solution") {
             print_solution = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -484,15 +583,33 @@ int run(int argc, char** argv) {
         std::string script;
         long states = 0;
         const long length = search(file, max_states, script, states);
-        if (length > 0) {
-            std::printf("  solution: %ld ticks (%ld states searched)\n", length, states);
-            if (print_solution) std::printf("%s", script.c_str());
-        } else if (length == 0) {
+        if (length == 0) {
             std::printf("  error: no solution (%ld states searched)\n", states);
             failed = true;
-        } else {
-            std::printf("  solution: not searched (more than %ld states)\n", max_states);
+            continue;
         }
+        if (length > 0) {
+            std::printf("  solution: %ld ticks (%ld states searched)\n", length, states);
+        } else {
+            const long guided = guided_search(file, max_states, script, states);
+            if (guided > 0) {
+                std::printf("  solution: %ld ticks, by a guided search (%ld states; more than %ld for the shortest)\n",
+                            guided, states, max_states);
+            } else {
+                std::printf("  solution: not found (more than %ld states)\n", max_states);
+                if (must_solve) failed = true;
+                continue;
+            }
+        }
+        // The search restores only the fly's and robots' state between nodes: play what it found from
+        // a fresh start to be sure.
+        Script found;
+        std::string why;
+        if (!parse_script(script, found, why) || play(file, found, why) == 0) {
+            std::printf("  error: the solution found does not play back: %s\n", why.c_str());
+            failed = true;
+        }
+        if (print_solution) std::printf("%s", script.c_str());
     }
     return failed ? 1 : 0;
 }
