@@ -34,17 +34,11 @@ inline void hold_keys(unsigned held) {
 }
 
 // After the level files have been loaded into slots 0 to levels - 1: what start-up does for
-// them (counts, sprites from g.sprites if loaded, tables), then Play is clicked. The fly takes
-// the size of fly_stand, or 24x24 without pictures.
+// them (sprites from g.sprites if loaded), then Play is clicked. The fly takes the size of
+// fly_stand, or 24x24 without pictures.
 inline void prepare_play(GameState& g, int levels) {
-    for (int slot = 0; slot < levels; ++slot) {
-        g.level_set.object_count[slot] = static_cast<int>(g.level_set.levels[slot].object_list.size());
-        bind_level_sprites(g, slot);
-    }
-    g.level_set.last_level = levels - 1;
     init_pause_tables(g.pause);
-    init_robot_table(g);
-    fill_player_frames(g);
+    ready_levels(g, levels);
     const BITMAP* fly = g.sprites.fly_stand;
     g.ps.player.w = fly != nullptr ? fly->w : 24;
     g.ps.player.h = fly != nullptr ? fly->h : 24;

@@ -8,12 +8,12 @@
 // fails only with --must-solve.
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <queue>
@@ -130,9 +130,7 @@ bool load(Sim& s, const std::string& file, Report& r) {
         return false;
     }
     std::vector<object>& list = g.level_set.levels[0].object_list;
-    g.level_set.object_count[0] = static_cast<int>(list.size());
-    g.level_set.last_level = 0;
-    init_robot_table(g);
+    ready_levels(g, 1);
     g.screen_state = SCREEN_PLAY;
     g.ps.player.w = g.ps.player.h = fly_size;
     if (!list.empty()) {

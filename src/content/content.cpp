@@ -145,13 +145,22 @@ void bind_level_sprites(GameState& g, int slot) {
     }
 }
 
+void ready_levels(GameState& g, int levels) {
+    for (int slot = 0; slot < levels; ++slot) {
+        g.level_set.object_count[slot] = static_cast<int>(g.level_set.levels[slot].object_list.size());
+        bind_level_sprites(g, slot);
+    }
+    g.level_set.last_level = levels - 1;
+    init_robot_table(g);
+    fill_player_frames(g);
+}
+
 int load_level_set(GameState& g) {
     // The plain fields already hold their start values (GameState's initialisers); a fresh record
     // is what the game starts from.
     init_pause_tables(g.pause);
     for (int& k : g.progress.key_index) k = -1;
     g.progress.current_level = 0;
-    g.level_set.last_level = 7;
 
     for (int k = 1; k <= level_files; ++k) {
         const int slot = k - 1;
@@ -167,12 +176,8 @@ int load_level_set(GameState& g) {
                 return 1;
             }
         }
-        g.level_set.object_count[slot] = static_cast<int>(map.object_list.size());
-        bind_level_sprites(g, slot);
     }
-
-    init_robot_table(g);
-    fill_player_frames(g);
+    ready_levels(g, level_files);
 
     g.back_buffer = create_bitmap(g.screen_width, g.screen_height);
     if (g.back_buffer == nullptr) {

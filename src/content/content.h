@@ -69,6 +69,10 @@ int load_sprite_set(GameState& g);
 // Gives every object of a level slot the sprite of its type.
 void bind_level_sprites(GameState& g, int slot);
 
+// With levels loaded into slots 0 to levels - 1: their object counts and sprites, the last level
+// (its door wins), and the robot and fly-frame tables play reads.
+void ready_levels(GameState& g, int levels);
+
 // Sets the initial state, loads and binds the eight levels and builds the tables and the back buffer.
 // Returns 0, or the exit status the game must end with after its message (1).
 int load_level_set(GameState& g);
