@@ -73,6 +73,26 @@ TEST_F(PlayRules, EveryDeathStartsWithTheLaunch) {
     EXPECT_EQ(r.messages.size(), 2u);
 }
 
+TEST_F(PlayRules, AFlyThatPassesTheDoorWhileDyingStartsItsNextDeathWithTheLaunch) {
+    start("Level1.kmp", level(3, 100, 300, std::string(ground) + section(2, OBJ_KEY, 20, 432, 24, 16, 0) +
+                                                section(3, OBJ_GOAL, 300, 400, 32, 48, 0)));
+    g.progress.key_taken[0] = 1;
+    g.ps.player_state = PLAYER_DYING;
+    g.ps.spin_angle = 40;
+    g.ps.player.x = 300;
+    g.ps.player.y = 410;
+    play_tick(g);
+    ASSERT_EQ(g.progress.current_level, 1);
+    EXPECT_EQ(g.ps.player_state, PLAYER_NORMAL);
+    EXPECT_EQ(g.ps.spin_angle, 0);
+
+    g.ps.player.y = g.screen_height;
+    play_tick(g);
+    EXPECT_EQ(g.ps.player_state, PLAYER_DYING);
+    EXPECT_EQ(g.ps.velocity, 15);
+    EXPECT_EQ(g.ps.spin_angle, 5);
+}
+
 TEST_F(PlayRules, ARobotPastPosition90WalksAndFalls) {
     std::string sections = ground;
     for (int n = 2; n <= 95; ++n) sections += section(n, OBJ_CRATE, 600, 0, 8, 8, 0);

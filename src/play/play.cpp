@@ -101,6 +101,8 @@ void interact(GameState& g, int i) {
             p.player.x = current_objects(g)[0].playerx;
             p.player.y = current_objects(g)[0].playery;
             p.player_state = PLAYER_NORMAL;
+            // A fly that reached the door mid-spin must not carry the spin into its next death.
+            p.spin_angle = 0;
             break;
         case OBJ_ROBOT:
             if (p.player_state != PLAYER_DYING) {
