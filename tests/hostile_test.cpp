@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -204,14 +205,37 @@ TEST(HostileLevel, ARefusedSecondLevelEndsStartUpNamingIt) {
 
 TEST(HostileLevel, UnreadableFileIsRefused) {
     headless_library();
-    const std::string path = scratch_dir("hostile-unreadable") + "/level.kmp";
+    // In a directory anyone may enter, so that an unprivileged user meets the file's own mode.
+    char dir[] = "/tmp/wingless-unreadable-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/level.kmp";
     write_file(path, main_section("1") + ground);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    if (std::ifstream(path).is_open())
-        GTEST_SKIP() << "running with privileges that read files whatever their permissions (root?)";
-    MAP map;
-    EXPECT_EQ(load_map(map, path.c_str()), LOAD_UNREADABLE);
-    EXPECT_TRUE(map.object_list.empty());
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    auto refused = [&] {
+        MAP map;
+        return load_map(map, path.c_str()) == LOAD_UNREADABLE && map.object_list.empty();
+    };
+    if (!std::ifstream(path).is_open()) {
+        EXPECT_TRUE(refused());
+    } else {
+        // Root reads whatever the mode says: try again as nobody, in a child.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+            _exit(refused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) {
+            std::filesystem::remove_all(dir);
+            GTEST_SKIP() << "reads files whatever their mode and cannot drop to an unprivileged user";
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "an unreadable file was not refused";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HostileLevel, ReadsAsTheLibraryReaderDoes) {
