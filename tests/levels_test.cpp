@@ -34,8 +34,9 @@ struct Case {
     int status;
 };
 
-std::string run_checker(const std::string& dir, int& status, const std::string& options = "") {
-    const std::string cmd = "cd '" + dir + "' && '" WINGLESS_BINARY_DIR "/wingless-levels' " + options + " Test.kmp 2>&1";
+// Runs the checker in dir with args; its output, and its exit status in status.
+std::string run_levels_tool(const std::string& dir, const std::string& args, int& status) {
+    const std::string cmd = "cd '" + dir + "' && '" WINGLESS_BINARY_DIR "/wingless-levels' " + args + " 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -43,6 +44,10 @@ std::string run_checker(const std::string& dir, int& status, const std::string& 
     const int raw = p != nullptr ? pclose(p) : -1;
     status = raw >= 0 ? WEXITSTATUS(raw) : -1;
     return out;
+}
+
+std::string run_checker(const std::string& dir, int& status, const std::string& options = "") {
+    return run_levels_tool(dir, options + " Test.kmp", status);
 }
 
 TEST(LevelChecker, ReportsEachBrokenRule) {
@@ -106,6 +111,32 @@ TEST(LevelChecker, GuidedSearchTakesOverAtTheStateCap) {
         const std::string out = run_checker(dir, status, c.options);
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.options << ":\n" << out;
         EXPECT_EQ(status, c.status) << c.options << ":\n" << out;
+    }
+}
+
+TEST(LevelChecker, PlaysAScriptWithEveryPressShiftedByTheSlack) {
+    // On the kept level the door is a few steps to the right; the jump on the way may come early
+    // or late, but a line may not claim less slack than asked.
+    struct PlayCase {
+        const char* what;
+        const char* script;
+        const char* expected;
+        int status;
+    };
+    const PlayCase cases[] = {
+        {"a walk with a jump", "5*R\nU\n20*R\n", "all pass the door", 0},
+        {"a walk the wrong way", "40*L\n", "still playing after 40 ticks", 1},
+        {"a press claiming less slack", "5*R\nU # slack 0\n20*R\n", "line 2 claims only 0 tick(s) of slack, 2 wanted", 1},
+        {"a press claiming more slack", "5*R\nU # slack 4\n20*R\n", "8 shifts of up to 2 ticks: all pass the door", 0},
+    };
+    const std::string dir = scratch_dir("levels");
+    write_file(dir + "/Test.kmp", level(""));
+    for (const PlayCase& c : cases) {
+        write_file(dir + "/test.script", c.script);
+        int status = -1;
+        const std::string out = run_levels_tool(dir, "--play Test.kmp test.script --slack 2", status);
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_EQ(status, c.status) << c.what << ":\n" << out;
     }
 }
 

@@ -458,7 +458,7 @@ int line_slack(const std::string& text, int line, int fallback) {
 
 // Plays the script, then again with each press (a line of at most three ticks) moved 1 to `slack`
 // ticks earlier and later, the lines around it taking up the difference: a jump or a grab pressed
-// a little early or late. A line may claim less slack with a "# slack N" comment.
+// a little early or late. A line may claim more slack with a "# slack N" comment, never less.
 bool check_script(const std::string& file, const std::string& path, int slack) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -493,6 +493,10 @@ bool check_script(const std::string& file, const std::string& path, int slack) {
     for (size_t k = 1; k + 2 < script.steps.size(); ++k) {
         if (script.steps[k].repeat > 3) continue;
         const int claimed = line_slack(text.str(), script.steps[k].line, slack);
+        if (claimed < slack) {
+            std::printf("  line %d claims only %d tick(s) of slack, %d wanted\n", script.steps[k].line, claimed, slack);
+            ok = false;
+        }
         for (int shift = -claimed; shift <= claimed; ++shift) {
             ScriptStep& before = script.steps[k - 1];
             ScriptStep& after = script.steps[k + 1];
