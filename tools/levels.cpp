@@ -365,7 +365,10 @@ const int reach = 48;
 unsigned long long near_key(const Node& n, const RobotSnap& robots) {
     unsigned long long h = pack(n, 0);
     for (size_t k = 0; k + 7 <= robots.values.size(); k += 7) {
-        if (std::abs(robots.values[k] - n.x) >= reach || std::abs(robots.values[k + 1] - n.y) >= reach) continue;
+        // Wide: a robot that fell for long sits near the end of the int range.
+        const long long dx = static_cast<long long>(robots.values[k]) - n.x;
+        const long long dy = static_cast<long long>(robots.values[k + 1]) - n.y;
+        if (std::llabs(dx) >= reach || std::llabs(dy) >= reach) continue;
         for (size_t v = k; v < k + 5; ++v) h = (h ^ static_cast<unsigned>(robots.values[v])) * 0x100000001b3ULL;
     }
     return h;
