@@ -1,0 +1,540 @@
+#include "levelkit/levelkit.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <queue>
+#include <unordered_set>
+
+#include "main/game.h"
+
+namespace {
+
+const int start_ticks = 90;  // the fly must land alive within three seconds of the start
+const int pen_ticks = 900;   // robots watched this long must stay on screen and on their floor
+const long cancel_poll = 4096;  // search nodes between two looks at the cancel flag
+
+const Picture pictures[] = {
+    {OBJ_CRATE, "crate", 32, 32},   {OBJ_GROUND, "ground", 64, 32}, {OBJ_KEY, "key", 24, 16},
+    {OBJ_PLATFORM, "platform", 64, 16}, {OBJ_GOAL, "door", 32, 48},  {OBJ_ROBOT, "robot", 45, 36},
+    {OBJ_SIGN, "sign", 32, 32},
+};
+
+bool overlaps(int ax, int ay, int aw, int ah, const object& b) {
+    return ax < b.x + b.w && b.x < ax + aw && ay < b.y + b.h && b.y < ay + ah;
+}
+
+}  // namespace
+
+const Picture* picture_of(int type) {
+    for (const Picture& p : pictures)
+        if (p.type == type) return &p;
+    return nullptr;
+}
+
+std::string describe(const object& o, size_t i) {
+    const Picture* p = picture_of(o.type);
+    return "object-" + std::to_string(i + 1) + " (" + (p != nullptr ? p->name : "type " + std::to_string(o.type)) +
+           " at " + std::to_string(o.x) + "," + std::to_string(o.y) + ")";
+}
+
+std::vector<Finding> check_layout(const std::vector<object>& list) {
+    std::vector<Finding> r;
+    auto error = [&r](int i, const std::string& text) { r.push_back(Finding{i, text}); };
+    if (list.empty()) {
+        error(-1, "no objects");
+        return r;
+    }
+    if (list.size() > static_cast<size_t>(max_objects))
+        error(-1, std::to_string(list.size()) + " objects, at most " + std::to_string(max_objects));
+    int keys = 0, doors = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const object& o = list[i];
+        const int at = static_cast<int>(i);
+        const Picture* p = picture_of(o.type);
+        if (p == nullptr) {
+            error(at, describe(o, i) + ": unknown type");
+            continue;
+        }
+        if (o.w != p->w || o.h != p->h)
+            error(at, describe(o, i) + ": box " + std::to_string(o.w) + "x" + std::to_string(o.h) + ", picture " +
+                          std::to_string(p->w) + "x" + std::to_string(p->h));
+        if (o.x < 0 || o.y < 0 || o.x + o.w > 640 || o.y + o.h > 480) error(at, describe(o, i) + ": off screen");
+        const bool acts = o.type == OBJ_KEY || o.type == OBJ_GOAL || o.type == OBJ_SIGN || o.type == OBJ_ROBOT;
+        if (acts && o.solid == 1) error(at, describe(o, i) + ": solid, so it never acts on the fly");
+        if (!acts && o.solid != 1) error(at, describe(o, i) + ": not solid, an obstacle the fly passes through");
+        if (o.type == OBJ_KEY) ++keys;
+        if (o.type == OBJ_GOAL) ++doors;
+        if (o.type == OBJ_SIGN) {
+            if (o.text < 0 || o.text >= sign_text_count) error(at, describe(o, i) + ": no such sign text");
+            // A box opened in the air stops the fly; it must come down still touching the sign.
+            int covered = 0;
+            for (const object& s : list)
+                if (s.solid == 1 && s.y == o.y + o.h && s.x < o.x + o.w + fly_size && o.x - fly_size - 1 < s.x + s.w)
+                    covered += std::min(s.x + s.w, o.x + o.w + fly_size) - std::max(s.x, o.x - fly_size - 1);
+            if (covered < o.w + 2 * fly_size + 1)
+                error(at, describe(o, i) + ": not on ground wide enough to read it from both sides");
+        }
+    }
+    if (keys != 1) error(-1, std::to_string(keys) + " keys, one wanted");
+    if (doors != 1) error(-1, std::to_string(doors) + " doors, one wanted");
+
+    const int sx = list[0].playerx, sy = list[0].playery;
+    if (sx < 0 || sy < 0 || sx + fly_size > 640 || sy + fly_size > 480) error(-1, "start off screen");
+    bool below = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const object& o = list[i];
+        if (o.solid != 1) continue;
+        if (overlaps(sx, sy, fly_size, fly_size, o)) error(static_cast<int>(i), "start inside " + describe(o, i));
+        if (o.y >= sy + fly_size && o.x < sx + fly_size && sx < o.x + o.w) below = true;
+    }
+    if (!below) error(-1, "no solid ground below the start");
+    return r;
+}
+
+void stage_level(GameState& g, const std::vector<object>& list) {
+    g.level_set.levels[0].object_list = list;
+    ready_levels(g, 1);
+    g.screen_state = SCREEN_PLAY;
+    g.progress = LevelProgress{};
+    g.ps = PlayerState{};
+    g.ps.player.w = g.ps.player.h = fly_size;
+    if (g.sprites.fly_stand != nullptr) g.ps.player.sprite = g.sprites.fly_stand;
+    if (!list.empty()) {
+        g.ps.player.x = list[0].playerx;
+        g.ps.player.y = list[0].playery;
+    }
+    g.end_status = -1;
+}
+
+namespace {
+
+void tick(GameState& g, const TickInput& in) {
+    apply_input(in);
+    play_tick(g);
+}
+
+struct Sim {
+    std::unique_ptr<GameState> g = std::make_unique<GameState>();
+    std::vector<int> robots;  // list positions of the robots
+};
+
+void load(Sim& s, const std::vector<object>& list) {
+    GameState& g = *s.g;
+    stage_level(g, list);
+    g.platform.message = nullptr;  // no "Game Over" box
+    for (size_t i = 0; i < list.size() && i < g.robots.entry.size(); ++i)
+        if (list[i].type == OBJ_ROBOT) s.robots.push_back(static_cast<int>(i));
+}
+
+}  // namespace
+
+std::vector<Finding> check_idle(const std::vector<object>& list) {
+    std::vector<Finding> r;
+    Sim s;
+    load(s, list);
+    GameState& g = *s.g;
+    const std::vector<object>& live = g.level_set.levels[0].object_list;
+    std::vector<int> floor_y;
+    for (int i : s.robots) floor_y.push_back(live[static_cast<size_t>(i)].y);
+    bool landed = false;
+    for (int t = 1; t <= pen_ticks; ++t) {
+        tick(g, TickInput{});
+        if (t <= start_ticks && g.ps.player_state == PLAYER_DYING) {
+            r.push_back(Finding{-1, "the fly dies at the start, tick " + std::to_string(t)});
+            return r;
+        }
+        if (g.ps.airborne == 0) landed = true;
+        if (t == start_ticks && !landed)
+            r.push_back(Finding{-1, "the fly has not landed " + std::to_string(start_ticks) + " ticks after the start"});
+        for (size_t k = 0; k < s.robots.size(); ++k) {
+            const object& o = live[static_cast<size_t>(s.robots[k])];
+            if (o.x < 0 || o.x + o.w > 640 || o.y > floor_y[k] + 2) {
+                r.push_back(Finding{s.robots[k], describe(list[static_cast<size_t>(s.robots[k])],
+                                                          static_cast<size_t>(s.robots[k])) +
+                                                     ": not penned, leaves its floor at tick " + std::to_string(t)});
+                s.robots.erase(s.robots.begin() + static_cast<long>(k));
+                floor_y.erase(floor_y.begin() + static_cast<long>(k));
+                --k;
+            }
+        }
+    }
+    return r;
+}
+
+std::vector<Finding> check_level(const std::vector<object>& list) {
+    std::vector<Finding> r = check_layout(list);
+    if (!list.empty()) {
+        const std::vector<Finding> idle = check_idle(list);
+        r.insert(r.end(), idle.begin(), idle.end());
+    }
+    return r;
+}
+
+namespace {
+
+// Robots move on their own, whatever the fly does: one snapshot per tick serves every search node.
+struct RobotSnap {
+    std::vector<int> values;  // x, y, then the entry's fields, per robot
+};
+
+RobotSnap take_robots(const Sim& s) {
+    RobotSnap snap;
+    const std::vector<object>& list = s.g->level_set.levels[0].object_list;
+    for (int i : s.robots) {
+        const RobotEntry& e = s.g->robots.entry[static_cast<size_t>(i)];
+        snap.values.insert(snap.values.end(), {list[static_cast<size_t>(i)].x, list[static_cast<size_t>(i)].y,
+                                               e.direction, e.fall_speed, e.airborne, e.anim_counter, e.frame});
+    }
+    return snap;
+}
+
+void put_robots(Sim& s, const RobotSnap& snap) {
+    std::vector<object>& list = s.g->level_set.levels[0].object_list;
+    size_t k = 0;
+    for (int i : s.robots) {
+        RobotEntry& e = s.g->robots.entry[static_cast<size_t>(i)];
+        object& o = list[static_cast<size_t>(i)];
+        o.x = snap.values[k++];
+        o.y = snap.values[k++];
+        e.direction = snap.values[k++];
+        e.fall_speed = snap.values[k++];
+        e.airborne = snap.values[k++];
+        e.anim_counter = snap.values[k++];
+        e.frame = snap.values[k++];
+    }
+}
+
+// The robots' part of the state that decides collisions (not the animation).
+std::vector<int> robot_key(const RobotSnap& snap) {
+    std::vector<int> key;
+    for (size_t k = 0; k + 7 <= snap.values.size(); k += 7)
+        key.insert(key.end(), snap.values.begin() + static_cast<long>(k), snap.values.begin() + static_cast<long>(k) + 5);
+    return key;
+}
+
+struct Node {
+    int x, y, velocity;
+    unsigned char state, airborne, can_grab, key;
+    int parent;
+    unsigned char action;
+};
+
+const char* const action_names[] = {"-", "L", "R", "U", "UL", "UR", "D"};
+const int action_count = 7;
+
+TickInput action_input(int a) {
+    TickInput in;
+    in.left = a == 1 || a == 4;
+    in.right = a == 2 || a == 5;
+    in.up = a == 3 || a == 4 || a == 5;
+    in.down = a == 6;
+    return in;
+}
+
+unsigned long long pack(const Node& n, unsigned config) {
+    return static_cast<unsigned long long>(n.x + 64) | static_cast<unsigned long long>(n.y + 64) << 11 |
+           static_cast<unsigned long long>(n.velocity + 64) << 22 | static_cast<unsigned long long>(n.state) << 29 |
+           static_cast<unsigned long long>(n.airborne) << 31 | static_cast<unsigned long long>(n.can_grab) << 32 |
+           static_cast<unsigned long long>(n.key) << 33 | static_cast<unsigned long long>(config) << 34;
+}
+
+void put_fly(GameState& g, const Node& n) {
+    PlayerState& p = g.ps;
+    p.player.x = n.x;
+    p.player.y = n.y;
+    p.velocity = n.velocity;
+    p.player_state = n.state;
+    p.airborne = n.airborne;
+    p.can_grab = n.can_grab;
+    g.progress.key_taken[0] = n.key;
+}
+
+Node take_fly(const GameState& g, int parent, int action) {
+    const PlayerState& p = g.ps;
+    return Node{p.player.x, p.player.y, p.velocity, static_cast<unsigned char>(p.player_state),
+                static_cast<unsigned char>(p.airborne), p.can_grab,
+                static_cast<unsigned char>(g.progress.key_taken[0]), parent, static_cast<unsigned char>(action)};
+}
+
+// The script that plays a found solution, runs of one input on one line.
+std::string solution_script(const std::vector<Node>& nodes, int last, int final_action) {
+    std::vector<int> actions{final_action};
+    for (int n = last; nodes[static_cast<size_t>(n)].parent >= 0; n = nodes[static_cast<size_t>(n)].parent)
+        actions.push_back(nodes[static_cast<size_t>(n)].action);
+    std::string out;
+    for (size_t k = actions.size(); k > 0;) {
+        const int a = actions[k - 1];
+        size_t run = 0;
+        while (k > 0 && actions[k - 1] == a) --k, ++run;
+        out += (run > 1 ? std::to_string(run) + "*" : "") + action_names[a] + "\n";
+    }
+    return out;
+}
+
+enum class Step { alive, died, won };
+
+// DOWN is only tried when it lets go of a wall.
+bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALLGRAB; }
+
+// One tick of a search node: the fly as the node left it, the robots as they are at that tick,
+// and one choice of held keys.
+Step step(Sim& s, const Node& from, const RobotSnap& robots, int a) {
+    GameState& g = *s.g;
+    put_fly(g, from);
+    put_robots(s, robots);
+    g.end_status = -1;
+    tick(g, action_input(a));
+    if (g.end_status == 0) return Step::won;
+    return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
+}
+
+bool cancelled(const SearchLimits& limits, size_t nodes) {
+    return limits.cancel != nullptr && nodes % cancel_poll == 0 && limits.cancel->load();
+}
+
+SearchResult found(const std::vector<Node>& nodes, size_t n, int a, long ticks, bool shortest) {
+    SearchResult r;
+    r.outcome = ROUTE_FOUND;
+    r.ticks = ticks;
+    r.states = static_cast<long>(nodes.size());
+    r.shortest = shortest;
+    r.script = solution_script(nodes, static_cast<int>(n), a);
+    return r;
+}
+
+SearchResult ended(int outcome, size_t states) {
+    SearchResult r;
+    r.outcome = outcome;
+    r.states = static_cast<long>(states);
+    return r;
+}
+
+// Ticks the fly needs at the least to touch box b from (x, y): it walks 3 px a tick and moves at
+// most 18 px a tick up or down.
+int ticks_to(int x, int y, const object& b) {
+    const int dx = std::max({0, b.x - (x + fly_size), x - (b.x + b.w)});
+    const int dy = std::max({0, b.y - (y + fly_size), y - (b.y + b.h)});
+    return std::max((dx + 2) / 3, (dy + 17) / 18);
+}
+
+// Two guided nodes count as one when the fly is the same and so are the robots within reach of it.
+unsigned long long near_key(const Node& n, const RobotSnap& robots) {
+    unsigned long long h = pack(n, 0);
+    for (size_t k = 0; k + 7 <= robots.values.size(); k += 7) {
+        // Wide: a robot that fell for long sits near the end of the int range.
+        const long long dx = static_cast<long long>(robots.values[k]) - n.x;
+        const long long dy = static_cast<long long>(robots.values[k + 1]) - n.y;
+        if (std::llabs(dx) >= route_reach || std::llabs(dy) >= route_reach) continue;
+        for (size_t v = k; v < k + 5; ++v) h = (h ^ static_cast<unsigned>(robots.values[v])) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+SearchResult search_shortest(const std::vector<object>& list, const SearchLimits& limits) {
+    Sim s;
+    load(s, list);
+    GameState& g = *s.g;
+    std::map<std::vector<int>, unsigned> configs;
+    auto config_id = [&](const RobotSnap& snap) {
+        return configs.emplace(robot_key(snap), static_cast<unsigned>(configs.size())).first->second;
+    };
+    std::vector<Node> nodes{take_fly(g, -1, 0)};
+    RobotSnap robots = take_robots(s);
+    std::unordered_set<unsigned long long> seen{pack(nodes[0], config_id(robots))};
+    size_t begin = 0, end = 1;
+    for (long t = 1; begin < end; ++t) {
+        RobotSnap next;
+        bool have_next = false;
+        unsigned next_id = 0;
+        for (size_t n = begin; n < end; ++n) {
+            if (cancelled(limits, n)) return ended(ROUTE_CANCELLED, nodes.size());
+            const Node from = nodes[n];
+            for (int a = 0; a < action_count; ++a) {
+                if (!tried(from, a)) continue;
+                const Step result = step(s, from, robots, a);
+                if (!have_next) {
+                    next = take_robots(s);
+                    next_id = config_id(next);
+                    have_next = true;
+                }
+                if (result == Step::won) return found(nodes, n, a, t, true);
+                if (result == Step::died) continue;
+                const Node to = take_fly(g, static_cast<int>(n), a);
+                if (!seen.insert(pack(to, next_id)).second) continue;
+                nodes.push_back(to);
+                if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
+            }
+        }
+        begin = end;
+        end = nodes.size();
+        robots = next;
+    }
+    return ended(ROUTE_NONE, nodes.size());
+}
+
+// Best-first on the ticks spent plus a lower bound of the ticks still to go (to the key, then on
+// to the door). Far robots' phases, which multiply the breadth-first states, are ignored; every
+// tick is still played with the robots where they are at that tick, so what it finds is a real
+// route, though not always the shortest; what it does not find proves nothing.
+SearchResult search_guided(const std::vector<object>& list, const SearchLimits& limits) {
+    Sim s;
+    load(s, list);
+    GameState& g = *s.g;
+    const object* key_box = nullptr;
+    const object* door = nullptr;
+    for (const object& o : g.level_set.levels[0].object_list) {
+        if (o.type == OBJ_KEY && key_box == nullptr) key_box = &o;
+        if (o.type == OBJ_GOAL && door == nullptr) door = &o;
+    }
+    if (key_box == nullptr || door == nullptr) return ended(ROUTE_NONE, 0);
+    const int key_to_door = ticks_to(key_box->x, key_box->y, *door);
+    auto to_go = [&](const Node& n) {
+        return n.key != 0 ? ticks_to(n.x, n.y, *door) : ticks_to(n.x, n.y, *key_box) + key_to_door;
+    };
+
+    std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
+    std::vector<Node> nodes{take_fly(g, -1, 0)};
+    std::vector<int> depth{0};
+    std::unordered_set<unsigned long long> seen{near_key(nodes[0], robots_at[0])};
+    using Entry = std::pair<long, long>;  // (ticks spent + ticks to go, node), smallest first
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    open.push({to_go(nodes[0]), 0});
+    long popped = 0;
+    while (!open.empty()) {
+        if (cancelled(limits, static_cast<size_t>(++popped))) return ended(ROUTE_CANCELLED, nodes.size());
+        const size_t n = static_cast<size_t>(open.top().second);
+        open.pop();
+        const Node from = nodes[n];
+        const size_t t = static_cast<size_t>(depth[n]);
+        for (int a = 0; a < action_count; ++a) {
+            if (!tried(from, a)) continue;
+            const Step result = step(s, from, robots_at[t], a);
+            if (robots_at.size() == t + 1) robots_at.push_back(take_robots(s));
+            if (result == Step::won) return found(nodes, n, a, static_cast<long>(t) + 1, false);
+            if (result == Step::died) continue;
+            const Node to = take_fly(g, static_cast<int>(n), a);
+            if (!seen.insert(near_key(to, robots_at[t + 1])).second) continue;
+            nodes.push_back(to);
+            depth.push_back(static_cast<int>(t) + 1);
+            open.push({static_cast<long>(t) + 1 + to_go(to), static_cast<long>(nodes.size()) - 1});
+            if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
+        }
+    }
+    return ended(ROUTE_NONE, nodes.size());
+}
+
+SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits) {
+    SearchResult r = search_shortest(list, limits);
+    if (r.outcome != ROUTE_CAPPED) return r;
+    SearchResult guided = search_guided(list, limits);
+    // Its "none" proves nothing: the guided search merges states.
+    if (guided.outcome == ROUTE_NONE) guided.outcome = ROUTE_CAPPED;
+    return guided;
+}
+
+Trace trace_script(const std::vector<object>& list, const Script& script) {
+    Trace trace;
+    Sim s;
+    load(s, list);
+    GameState& g = *s.g;
+    trace.start_x = g.ps.player.x;
+    trace.start_y = g.ps.player.y;
+    long t = 0;
+    for (const ScriptStep& st : script.steps)
+        for (long long k = 0; k < st.repeat; ++k) {
+            ++t;
+            const PlayerState before = g.ps;
+            const int had_key = g.progress.key_taken[0];
+            tick(g, st.input);
+            TraceTick tt;
+            tt.x = g.ps.player.x;
+            tt.y = g.ps.player.y;
+            tt.state = g.ps.player_state;
+            if (g.end_status == 0) tt.mark = MARK_DOOR;
+            else if (g.ps.player_state == PLAYER_DYING) tt.mark = MARK_DEATH;
+            else if (g.progress.key_taken[0] != 0 && had_key == 0) tt.mark = MARK_KEY;
+            else if (before.player_state == PLAYER_WALLGRAB && g.ps.player_state != PLAYER_WALLGRAB && st.input.up)
+                tt.mark = MARK_WALL_JUMP;
+            else if (before.player_state != PLAYER_WALLGRAB && g.ps.player_state == PLAYER_WALLGRAB)
+                tt.mark = MARK_CLING;
+            else if (before.airborne == 0 && g.ps.airborne != 0 && g.ps.velocity > 0)
+                tt.mark = MARK_JUMP;
+            trace.ticks.push_back(tt);
+            if (g.end_status == 0) {
+                trace.won_at = t;
+                return trace;
+            }
+            if (g.ps.player_state == PLAYER_DYING) {
+                trace.why = "dies at tick " + std::to_string(t);
+                return trace;
+            }
+        }
+    trace.why = "still playing after " + std::to_string(t) + " ticks";
+    return trace;
+}
+
+long play_script(const std::vector<object>& list, const Script& script, std::string& why) {
+    const Trace t = trace_script(list, script);
+    why = t.why;
+    return t.won_at;
+}
+
+namespace {
+
+void mark(BITMAP* b, int cx, int cy, int kind) {
+    const int ink = makecol(20, 20, 40);
+    switch (kind) {
+        case MARK_JUMP:
+            triangle(b, cx - 4, cy + 3, cx + 4, cy + 3, cx, cy - 4, makecol(255, 255, 255));
+            triangle(b, cx - 2, cy + 2, cx + 2, cy + 2, cx, cy - 2, makecol(60, 140, 255));
+            break;
+        case MARK_CLING:
+            rectfill(b, cx - 3, cy - 3, cx + 3, cy + 3, makecol(255, 255, 255));
+            rectfill(b, cx - 2, cy - 2, cx + 2, cy + 2, makecol(255, 150, 0));
+            break;
+        case MARK_WALL_JUMP:
+            circlefill(b, cx, cy, 5, makecol(255, 255, 255));
+            circlefill(b, cx, cy, 3, makecol(230, 40, 40));
+            break;
+        case MARK_KEY:
+        case MARK_DOOR:
+            circle(b, cx, cy, 9, makecol(255, 255, 255));
+            circle(b, cx, cy, 8, makecol(255, 210, 0));
+            circle(b, cx, cy, 7, makecol(255, 210, 0));
+            break;
+        case MARK_DEATH:
+            line(b, cx - 5, cy - 5, cx + 5, cy + 5, makecol(230, 0, 0));
+            line(b, cx - 5, cy + 5, cx + 5, cy - 5, makecol(230, 0, 0));
+            break;
+        default:
+            rectfill(b, cx - 1, cy - 1, cx + 1, cy + 1, makecol(255, 255, 255));
+            putpixel(b, cx, cy, ink);
+            break;
+    }
+}
+
+}  // namespace
+
+void draw_route(BITMAP* target, const Trace& trace) {
+    const int every = 3;  // ticks between two small marks
+    const int half = fly_size / 2;
+    mark(target, trace.start_x + half, trace.start_y + half, MARK_NONE);
+    for (size_t t = 0; t < trace.ticks.size(); ++t)
+        if (trace.ticks[t].mark == MARK_NONE && (t + 1) % every == 0)
+            mark(target, trace.ticks[t].x + half, trace.ticks[t].y + half, MARK_NONE);
+    // The marks that matter go on top.
+    for (const TraceTick& tt : trace.ticks)
+        if (tt.mark != MARK_NONE) mark(target, tt.x + half, tt.y + half, tt.mark);
+}
+
+int read_level(const std::string& file, std::vector<object>& list) {
+    MAP map;
+    const int status = load_map(map, file.c_str());
+    if (status == LOAD_OK) list = map.object_list;
+    return status;
+}

@@ -1,0 +1,108 @@
+// The level kit: the rules every level keeps, the search for a way through a level on the game's
+// own play tick, and routes played back and drawn. The level checker and the level editor link it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "map/map.h"
+#include "script.h"
+
+struct BITMAP;
+struct GameState;
+
+const int fly_size = 24;       // the fly's box, every pose
+const int max_objects = 91;    // the robot table's positions: a longer level leaves robots still
+const int route_reach = 48;    // a robot this close to the fly counts as passed, and matters to the search
+
+// The picture each object type is drawn with, and so its box.
+struct Picture {
+    int type;
+    const char* name;
+    int w, h;
+};
+const Picture* picture_of(int type);
+
+// One thing a rule found wrong; `object` is the list position concerned, or -1 for the whole level.
+struct Finding {
+    int object = -1;
+    std::string text;
+};
+
+// "object-N (kind at x,y)", as the findings name objects.
+std::string describe(const object& o, size_t i);
+
+// What the layout keeps before anything moves: sizes, screen, one key and one door, readable
+// signs, a start on solid ground.
+std::vector<Finding> check_layout(const std::vector<object>& list);
+// What it keeps when left alone: the fly lands alive, robots stay on their floors.
+std::vector<Finding> check_idle(const std::vector<object>& list);
+// Both, the second only when the list is not empty.
+std::vector<Finding> check_level(const std::vector<object>& list);
+
+// The level under test is played in slot 0, which counts as the last level: its door wins.
+// `list` is copied in; the state needs no pictures (headless), but draws when the sprites are loaded.
+void stage_level(GameState& g, const std::vector<object>& list);
+
+enum RouteOutcome {
+    ROUTE_FOUND = 0,
+    ROUTE_NONE = 1,       // every way was tried: the level cannot be won
+    ROUTE_CAPPED = 2,     // the state cap was reached first: nothing is proven
+    ROUTE_CANCELLED = 3   // `cancel` was raised
+};
+
+struct SearchLimits {
+    long max_states = 600000;
+    const std::atomic<bool>* cancel = nullptr;  // polled now and then; raised: the search stops
+};
+
+struct SearchResult {
+    int outcome = ROUTE_NONE;
+    long ticks = 0;         // the route's length when found
+    long states = 0;        // search states stored
+    bool shortest = false;  // found by the breadth-first search, so no route is shorter
+    std::string script;     // a replay script that plays the route from the start
+};
+
+// Breadth-first over held keys (the shortest route), then, when that hits the cap, a guided search.
+SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits);
+SearchResult search_shortest(const std::vector<object>& list, const SearchLimits& limits);
+SearchResult search_guided(const std::vector<object>& list, const SearchLimits& limits);
+
+// What happened on one tick of a played route.
+enum {
+    MARK_NONE = 0,
+    MARK_JUMP,       // left the ground with UP
+    MARK_CLING,      // took hold of a wall
+    MARK_WALL_JUMP,  // jumped off a wall
+    MARK_KEY,        // took the key
+    MARK_DOOR,       // passed the door
+    MARK_DEATH       // started dying
+};
+
+struct TraceTick {
+    int x = 0, y = 0;  // the fly after the tick
+    int state = 0;     // player_state after the tick
+    int mark = MARK_NONE;
+};
+
+struct Trace {
+    int start_x = 0, start_y = 0;
+    std::vector<TraceTick> ticks;
+    long won_at = 0;  // the tick that passed the door, 0 if none
+    std::string why;  // why it did not win
+};
+
+// Plays a script from the level's start until it wins, dies or ends.
+Trace trace_script(const std::vector<object>& list, const Script& script);
+// The tick that passes the door, or 0 with `why` set.
+long play_script(const std::vector<object>& list, const Script& script, std::string& why);
+
+// Draws a route over a picture of the level: small marks every few ticks, others where the fly
+// jumps, clings, jumps off a wall, takes the key and passes the door.
+void draw_route(BITMAP* target, const Trace& trace);
+
+// Reads a level file into a list; LOAD_OK or the reader's failure code.
+int read_level(const std::string& file, std::vector<object>& list);
