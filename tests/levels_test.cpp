@@ -58,6 +58,12 @@ TEST(LevelChecker, ReportsEachBrokenRule) {
     const std::string key2 = "[object-9]\ntype = 3\nx = 200\ny = 200\nw = 24\nh = 16\n";
     const std::string robot = "[object-9]\ntype = 6\nx = 300\ny = 412\nw = 45\nh = 36\n";
     const std::string sign_in_air = "[object-9]\ntype = 7\nx = 300\ny = 100\nw = 32\nh = 32\n";
+    const std::string big = "2147483647", small = "-2147483648";
+    const std::string extremes =
+        "[MAIN]\nobjects = 4\nplayerx = " + big + "\nplayery = " + small + "\n[object-1]\ntype = 2\nx = " + big +
+        "\ny = " + big + "\nw = " + big + "\nh = " + big + "\nsolid = 1\n[object-2]\ntype = 3\nx = " + small +
+        "\ny = 2147483600\nw = " + big + "\nh = 16\n[object-3]\ntype = 7\nx = " + big + "\ny = 100\nw = " + big +
+        "\nh = 32\n[object-4]\ntype = 6\nx = 2147483640\ny = 400\nw = 45\nh = 36\n";
     const std::vector<Case> cases = {
         {"a kept level is solved", level(""), "  solution: ", 0},
         {"a box unlike its picture", level(crate_10), "object-9 (crate at 300,200): box 30x32, picture 32x32", 1},
@@ -68,6 +74,8 @@ TEST(LevelChecker, ReportsEachBrokenRule) {
         {"a start above a pit", level("", 200, 380), "  error: no solid ground below the start", 1},
         {"a robot walking off its floor", level(robot), ": not penned, leaves its floor", 1},
         {"a sign in the air", level(sign_in_air), "not on ground wide enough to read it from both sides", 1},
+        // Every edge sum leaves the 32-bit range: found wanting, never overflowed.
+        {"boxes at the ends of the 32-bit range", extremes, "  error: start off screen", 1},
     };
     for (const Case& c : cases) {
         const std::string dir = scratch_dir("levels");

@@ -22,8 +22,12 @@ const Picture pictures[] = {
     {OBJ_SIGN, "sign", 32, 32},
 };
 
-bool overlaps(int ax, int ay, int aw, int ah, const object& b) {
-    return ax < b.x + b.w && b.x < ax + aw && ay < b.y + b.h && b.y < ay + ah;
+// A box's far edges, wide: a level file may hold any 32-bit box.
+long long right(const object& o) { return static_cast<long long>(o.x) + o.w; }
+long long bottom(const object& o) { return static_cast<long long>(o.y) + o.h; }
+
+bool overlaps(long long ax, long long ay, long long aw, long long ah, const object& b) {
+    return ax < right(b) && b.x < ax + aw && ay < bottom(b) && b.y < ay + ah;
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ std::vector<Finding> check_layout(const std::vector<object>& list) {
         if (o.w != p->w || o.h != p->h)
             error(at, describe(o, i) + ": box " + std::to_string(o.w) + "x" + std::to_string(o.h) + ", picture " +
                           std::to_string(p->w) + "x" + std::to_string(p->h));
-        if (o.x < 0 || o.y < 0 || o.x + o.w > 640 || o.y + o.h > 480) error(at, describe(o, i) + ": off screen");
+        if (o.x < 0 || o.y < 0 || right(o) > 640 || bottom(o) > 480) error(at, describe(o, i) + ": off screen");
         const bool acts = o.type == OBJ_KEY || o.type == OBJ_GOAL || o.type == OBJ_SIGN || o.type == OBJ_ROBOT;
         if (acts && o.solid == 1) error(at, describe(o, i) + ": solid, so it never acts on the fly");
         if (!acts && o.solid != 1) error(at, describe(o, i) + ": not solid, an obstacle the fly passes through");
@@ -70,25 +74,26 @@ std::vector<Finding> check_layout(const std::vector<object>& list) {
         if (o.type == OBJ_SIGN) {
             if (o.text < 0 || o.text >= sign_text_count) error(at, describe(o, i) + ": no such sign text");
             // A box opened in the air stops the fly; it must come down still touching the sign.
-            int covered = 0;
+            long long covered = 0;
+            const long long from = static_cast<long long>(o.x) - fly_size - 1, to = right(o) + fly_size;
             for (const object& s : list)
-                if (s.solid == 1 && s.y == o.y + o.h && s.x < o.x + o.w + fly_size && o.x - fly_size - 1 < s.x + s.w)
-                    covered += std::min(s.x + s.w, o.x + o.w + fly_size) - std::max(s.x, o.x - fly_size - 1);
-            if (covered < o.w + 2 * fly_size + 1)
+                if (s.solid == 1 && s.y == bottom(o) && s.x < to && from < right(s))
+                    covered += std::min(right(s), to) - std::max<long long>(s.x, from);
+            if (covered < static_cast<long long>(o.w) + 2 * fly_size + 1)
                 error(at, describe(o, i) + ": not on ground wide enough to read it from both sides");
         }
     }
     if (keys != 1) error(-1, std::to_string(keys) + " keys, one wanted");
     if (doors != 1) error(-1, std::to_string(doors) + " doors, one wanted");
 
-    const int sx = list[0].playerx, sy = list[0].playery;
+    const long long sx = list[0].playerx, sy = list[0].playery;
     if (sx < 0 || sy < 0 || sx + fly_size > 640 || sy + fly_size > 480) error(-1, "start off screen");
     bool below = false;
     for (size_t i = 0; i < list.size(); ++i) {
         const object& o = list[i];
         if (o.solid != 1) continue;
         if (overlaps(sx, sy, fly_size, fly_size, o)) error(static_cast<int>(i), "start inside " + describe(o, i));
-        if (o.y >= sy + fly_size && o.x < sx + fly_size && sx < o.x + o.w) below = true;
+        if (o.y >= sy + fly_size && o.x < sx + fly_size && sx < right(o)) below = true;
     }
     if (!below) error(-1, "no solid ground below the start");
     return r;
@@ -151,7 +156,7 @@ std::vector<Finding> check_idle(const std::vector<object>& list) {
             r.push_back(Finding{-1, "the fly has not landed " + std::to_string(start_ticks) + " ticks after the start"});
         for (size_t k = 0; k < s.robots.size(); ++k) {
             const object& o = live[static_cast<size_t>(s.robots[k])];
-            if (o.x < 0 || o.x + o.w > 640 || o.y > floor_y[k] + 2) {
+            if (o.x < 0 || right(o) > 640 || o.y > static_cast<long long>(floor_y[k]) + 2) {
                 r.push_back(Finding{s.robots[k], describe(list[static_cast<size_t>(s.robots[k])],
                                                           static_cast<size_t>(s.robots[k])) +
                                                      ": not penned, leaves its floor at tick " + std::to_string(t)});
@@ -234,9 +239,15 @@ TickInput action_input(int a) {
     return in;
 }
 
+// The fly's fields in their bit ranges: after its first tick the fly is held on the screen and its
+// speed within -18 to 10; only the start, from the level file, may lie anywhere.
+unsigned long long bits(int v, int offset, unsigned long long mask) {
+    return static_cast<unsigned long long>(static_cast<long long>(v) + offset) & mask;
+}
+
 unsigned long long pack(const Node& n, unsigned config) {
-    return static_cast<unsigned long long>(n.x + 64) | static_cast<unsigned long long>(n.y + 64) << 11 |
-           static_cast<unsigned long long>(n.velocity + 64) << 22 | static_cast<unsigned long long>(n.state) << 29 |
+    return bits(n.x, 64, 0x7ff) | bits(n.y, 64, 0x7ff) << 11 | bits(n.velocity, 64, 0x7f) << 22 |
+           static_cast<unsigned long long>(n.state) << 29 |
            static_cast<unsigned long long>(n.airborne) << 31 | static_cast<unsigned long long>(n.can_grab) << 32 |
            static_cast<unsigned long long>(n.key) << 33 | static_cast<unsigned long long>(config) << 34;
 }
@@ -335,12 +346,14 @@ DistanceMap distances_to(const object& target, const std::vector<object>& list) 
     std::vector<char> blocked(static_cast<size_t>(cols * rows), 0);
     for (const object& o : list) {
         if (o.solid != 1) continue;
-        const int x0 = std::max(0, (o.x + give - fly_size) / c), x1 = std::min(cols - 1, (o.x + o.w - give) / c);
-        const int y0 = std::max(0, (o.y + give - fly_size) / c), y1 = std::min(rows - 1, (o.y + o.h - give) / c);
-        for (int cy = y0; cy <= y1; ++cy)
-            for (int cx = x0; cx <= x1; ++cx) {
-                const int x = cx * c, y = cy * c;
-                if (x + fly_size > o.x + give && x < o.x + o.w - give && y + fly_size > o.y + give && y < o.y + o.h - give)
+        const long long left = static_cast<long long>(o.x) + give, top = static_cast<long long>(o.y) + give;
+        const long long far_x = right(o) - give, far_y = bottom(o) - give;
+        const long long x0 = std::max(0LL, (left - fly_size) / c), x1 = std::min<long long>(cols - 1, far_x / c);
+        const long long y0 = std::max(0LL, (top - fly_size) / c), y1 = std::min<long long>(rows - 1, far_y / c);
+        for (long long cy = y0; cy <= y1; ++cy)
+            for (long long cx = x0; cx <= x1; ++cx) {
+                const long long x = cx * c, y = cy * c;
+                if (x + fly_size > left && x < far_x && y + fly_size > top && y < far_y)
                     blocked[static_cast<size_t>(cy * cols + cx)] = 1;
             }
     }
@@ -350,8 +363,8 @@ DistanceMap distances_to(const object& target, const std::vector<object>& list) 
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < cols; ++cx) {
             const int x = cx * c, y = cy * c;
-            if (x + fly_size + c > target.x - 1 && x <= target.x + target.w && y + fly_size + c > target.y &&
-                y <= target.y + target.h) {
+            if (x + fly_size + c > target.x - 1LL && x <= right(target) && y + fly_size + c > target.y &&
+                y <= bottom(target)) {
                 m.ticks[static_cast<size_t>(cy * cols + cx)] = 0;
                 open.push({0.0, cy * cols + cx});
             }
@@ -537,10 +550,10 @@ Trace trace_script(const std::vector<object>& list, const Script& script) {
             const std::vector<object>& live = g.level_set.levels[0].object_list;
             for (int r : s.robots) {
                 const object& o = live[static_cast<size_t>(r)];
-                const long long gap_x = std::max({0LL, static_cast<long long>(o.x) - (tt.x + fly_size),
-                                                  static_cast<long long>(tt.x) - (static_cast<long long>(o.x) + o.w)});
-                const long long gap_y = std::max({0LL, static_cast<long long>(o.y) - (tt.y + fly_size),
-                                                  static_cast<long long>(tt.y) - (static_cast<long long>(o.y) + o.h)});
+                const long long gap_x = std::max({0LL, static_cast<long long>(o.x) - (static_cast<long long>(tt.x) + fly_size),
+                                                  static_cast<long long>(tt.x) - right(o)});
+                const long long gap_y = std::max({0LL, static_cast<long long>(o.y) - (static_cast<long long>(tt.y) + fly_size),
+                                                  static_cast<long long>(tt.y) - bottom(o)});
                 if (gap_x < route_reach && gap_y < route_reach &&
                     std::find(trace.robots_passed.begin(), trace.robots_passed.end(), r) == trace.robots_passed.end())
                     trace.robots_passed.push_back(r);
