@@ -359,8 +359,11 @@ void change_sign_text(Ui& ui, int step) {
 
 void key_input(Ui& ui) {
     while (keypressed()) {
-        const int k = readkey() >> 8;
-        const bool ctrl = (key_shifts & KB_CTRL_FLAG) != 0;
+        const int pressed = readkey();
+        const int k = pressed >> 8;
+        // Ctrl as it was at the press (a quick Ctrl+S is over before the buffer is read): the
+        // library gives a letter typed with Ctrl its control code.
+        const bool ctrl = k >= KEY_A && k <= KEY_Z && (pressed & 0xff) == k - KEY_A + 1;
         if (ui.asking_leave) {
             if (k == KEY_S) {
                 save(ui);
