@@ -11,7 +11,7 @@ gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} D
 
 # Each case starts its own X server; they share the window tests' lock.
 find_package(Python3 COMPONENTS Interpreter)
-foreach(case place_and_save route play_and_back)
+foreach(case place_and_save route play_and_back play_deaths close_button)
   if(Python3_Interpreter_FOUND)
     add_test(NAME edit_e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/edit_e2e.py

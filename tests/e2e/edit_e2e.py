@@ -164,7 +164,7 @@ class Editor:
         self.case, self.x = case, case.x
         self.err_path = os.path.join(case.dir, "editor.err")
         self.err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen([case.args.editor, "--content", case.content, level],
+        self.proc = subprocess.Popen([case.args.editor, "--content", case.content, os.path.relpath(level, case.dir)],
                                      cwd=case.dir, env=self.x.env, stdout=self.err,
                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
@@ -408,7 +408,7 @@ def case_place_and_save(case, pics):
 
 
 def case_route(case, pics):
-    level = os.path.join(case.content, "Level1.kmp")
+    level = os.path.join(case.content, case.args.level)
     ed = Editor(case, level)
     ed.point(700, 590)
     before = wait_for(ed, "the editor showing the level", picked(1))
@@ -464,10 +464,96 @@ def case_play_and_back(case, pics):
     ed.wait_exit("Q after the test play")
 
 
+def close_window(editor):
+    """What a window manager does for the close button: a WM_DELETE_WINDOW message to the window."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    display = x11.XOpenDisplay(editor.x.env["DISPLAY"].encode())
+    if not display:
+        raise CheckFailed("cannot open the X display")
+    try:
+        ev = ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.window = editor.window
+        ev.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        if not x11.XSendEvent(display, editor.window, 0, 0, ctypes.byref(ev)):
+            raise CheckFailed("cannot send the close message")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def case_close_button(case, pics):
+    level = os.path.join(case.content, "Level2.kmp")
+    before = game_reads(case, "Level2")
+    ed = Editor(case, level)
+    ed.place(pics["wood_crate"], 296, 104, "a crate placed")
+    ed.point(700, 590)
+    close_window(ed)
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("s")
+    ed.wait_exit("S: save and leave")
+    got = [(o["type"], o["x"], o["y"]) for o in game_reads(case, "Level2")]
+    want = [(o["type"], o["x"], o["y"]) for o in before] + [(1, 296, 104)]
+    if got != want:
+        raise CheckFailed("the game reads %s, expected the level's objects in their order and the crate last" % got)
+
+
+def case_play_deaths(case, pics):
+    # A level with nothing under the start: in a test play the fly falls and starts again and
+    # again, each death counted beside the level, no message box stopping the editor.
+    level = os.path.join(case.content, "fall.kmp")
+    ed = Editor(case, level)
+    ed.place(pics["wood_crate"], 400, 200, "a crate placed")
+    ed.point(700, 590)
+    ed.key("t")
+    count = (VIEW_W, 40, WIN_W, 56)
+    first = wait_for(ed, "the test play", lambda s: None if s.get(VIEW_W + 4, 4) != PICKED else "the palette shown")
+    shown = first.crop(count[0], count[1], WIN_W - VIEW_W, 16)
+    seen = []
+
+    def counted(shot):
+        now = shot.crop(count[0], count[1], WIN_W - VIEW_W, 16)
+        if now.data not in seen:
+            seen.append(now.data)
+        return None if len(seen) >= 3 else "%d different death counts seen" % len(seen)
+
+    seen.append(shown.data)
+    wait_for(ed, "deaths counted up", counted)
+    boxes = run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"], capture=True, env=ed.x.env,
+                check=False).stdout.split()
+    if boxes:
+        raise CheckFailed("a message box opened during the test play")
+    ed.hold_key_until("Escape", "back to editing", picked(1))
+    ed.key("Escape")
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("q")
+    ed.wait_exit("Q after the test play")
+    if os.path.exists(level):
+        raise CheckFailed("leaving without saving wrote the new level")
+
+
 CASES = {
     "place_and_save": case_place_and_save,
     "route": case_route,
     "play_and_back": case_play_and_back,
+    "play_deaths": case_play_deaths,
+    "close_button": case_close_button,
 }
 
 
@@ -478,6 +564,7 @@ def main():
     ap.add_argument("--content", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--keep-shot", help="save the route case's screenshot here (PNG)")
+    ap.add_argument("--level", default="Level1.kmp", help="the shipped level of the route case")
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     for k in ("editor", "replay", "content", "work"):

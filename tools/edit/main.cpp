@@ -2,8 +2,9 @@
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] LEVEL.kmp
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
-// LEVEL.kmp is taken relative to the current directory and created on the first save.
+// LEVEL.kmp is named from the current directory and created on the first save.
 #include <allegro.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -573,12 +574,9 @@ int run(int argc, char** argv) {
         else return usage();
     }
     if (path.empty()) return usage();
-    // The level is named from where the editor was started; the pictures are read where they are.
-    if (path[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr) return fail("the current directory");
-        path = std::string(cwd) + "/" + path;
-    }
+    // The pictures are read in the content directory; the level stays named as it was given.
+    const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (started_in < 0) return fail("the current directory");
     if (!content.empty() && chdir(content.c_str()) != 0) {
         std::fprintf(stderr, "wingless-edit: no content directory %s\n", content.c_str());
         return 1;
@@ -595,7 +593,10 @@ int run(int argc, char** argv) {
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, win_w, win_h, 0, 0) != 0) return fail("the 800x600 window");
     set_window_title(("wingless-edit - " + short_name(path)).c_str());
-    if (load_sprite_set(g) < 0) {
+    const int pictures = load_sprite_set(g);
+    if (fchdir(started_in) != 0) return fail("the directory it was started in");
+    close(started_in);
+    if (pictures < 0) {
         std::fprintf(stderr,
                      "wingless-edit: the game's pictures are not in %s: run the editor in a content directory "
                      "(build/content) or name one with --content DIR\n",
