@@ -1,6 +1,6 @@
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
-//   wingless-edit [--content DIR] LEVEL.kmp
+//   wingless-edit [--content DIR] [--stats] LEVEL.kmp
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
 // LEVEL.kmp is named from the current directory and created on the first save.
 #include <allegro.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -97,7 +98,7 @@ std::string short_name(const std::string& path) {
 // The level as it is shown now: during a drag, with the dragged thing where the pointer has it.
 EditLevel shown_level(const Ui& ui) {
     EditLevel l = level(ui);
-    if (ui.drag == DRAG_OBJECT) {
+    if (ui.drag == DRAG_OBJECT && ui.drag_index >= 0 && static_cast<size_t>(ui.drag_index) < l.objects.size()) {
         l.objects[static_cast<size_t>(ui.drag_index)].x = ui.drag_x;
         l.objects[static_cast<size_t>(ui.drag_index)].y = ui.drag_y;
     } else if (ui.drag == DRAG_START) {
@@ -315,6 +316,7 @@ void release_left(Ui& ui) {
 
 void remove_at(Ui& ui, int index) {
     if (index < 0) return;
+    ui.drag = DRAG_NONE;  // the list is about to change under a drag
     const std::string what = describe(level(ui).objects[static_cast<size_t>(index)], static_cast<size_t>(index));
     if (delete_object(ui.ed, index)) {
         if (ui.selected == index) ui.selected = -1;
@@ -355,6 +357,7 @@ void change_sign_text(Ui& ui, int step) {
     }
     const int text = std::clamp(l.objects[static_cast<size_t>(i)].text + step, 0, sign_text_count - 1);
     ui.selected = i;
+    ui.drag = DRAG_NONE;
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
 }
 
@@ -555,7 +558,7 @@ void draw_frame(Ui& ui) {
 // ---------------------------------------------------------------------------------------------
 
 int usage() {
-    std::fprintf(stderr, "usage: wingless-edit [--content DIR] LEVEL.kmp\n");
+    std::fprintf(stderr, "usage: wingless-edit [--content DIR] [--stats] LEVEL.kmp\n");
     return 2;
 }
 
@@ -566,9 +569,11 @@ int fail(const char* what) {
 
 int run(int argc, char** argv) {
     std::string content, path;
+    bool stats = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--content" && a + 1 < argc) content = argv[++a];
+        else if (arg == "--stats") stats = true;
         else if (!arg.empty() && arg[0] == '-') return usage();
         else if (path.empty()) path = arg;
         else return usage();
@@ -619,6 +624,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "wingless-edit: %s\n", ui.message.c_str());
     level_changed(ui);
 
+    // Frames drawn while a route search runs and while none does (--stats prints them).
+    double seconds[2] = {0, 0};
+    long frames[2] = {0, 0};
+    auto last = std::chrono::steady_clock::now();
     while (!ui.done) {
         if (ui.playing) {
             play_ticks(ui);
@@ -638,7 +647,16 @@ int run(int argc, char** argv) {
         }
         draw_frame(ui);
         rest(ui.playing ? 1 : 5);
+        const auto now = std::chrono::steady_clock::now();
+        const int k = running(ui.route_job) ? 1 : 0;
+        seconds[k] += std::chrono::duration<double>(now - last).count();
+        ++frames[k];
+        last = now;
     }
+    if (stats)
+        for (int k = 0; k < 2; ++k)
+            std::fprintf(stderr, "wingless-edit: %ld frames in %.1f s (%.0f a second) %s\n", frames[k], seconds[k],
+                         seconds[k] > 0 ? frames[k] / seconds[k] : 0.0, k ? "while searching" : "otherwise");
     cancel_background(ui.idle_job);
     cancel_background(ui.route_job);
     remove_int(timer_tick);
