@@ -284,6 +284,24 @@ TEST(Editing, SnapAndPicking) {
     EXPECT_EQ(object_at(l, 2147483647, 450), 0);
 }
 
+TEST(Editing, ThingsInsideSolidObjectsAreFound) {
+    std::vector<object> shipped_level;
+    for (int k = 1; k <= 8; ++k) {
+        ASSERT_EQ(read_level(shipped(k), shipped_level), LOAD_OK);
+        EXPECT_TRUE(overlap_findings(shipped_level).empty()) << "Level" << k;
+    }
+    object ground, crate, key, sign, platform;
+    ASSERT_TRUE(new_object(OBJ_GROUND, 0, 448, ground));
+    ASSERT_TRUE(new_object(OBJ_CRATE, 100, 416, crate));
+    ASSERT_TRUE(new_object(OBJ_KEY, 110, 420, key));      // inside the crate
+    ASSERT_TRUE(new_object(OBJ_SIGN, 200, 416, sign));    // on the ground, touching only
+    ASSERT_TRUE(new_object(OBJ_PLATFORM, 20, 440, platform));  // solid in solid: not this rule's
+    const std::vector<Finding> f = overlap_findings({ground, crate, key, sign, platform});
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].object, 2);
+    EXPECT_NE(f[0].text.find("object-2 (crate"), std::string::npos) << f[0].text;
+}
+
 // Files that are not levels the game reads: the editor says why, shows an empty level, and never
 // writes over them.
 TEST(Editing, FilesThatCannotBeReadOpenWithAClearMessage) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ bool start_background(Background& b, const std::function<std::string()>& work) {
     cancel_background(b);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -57,6 +59,9 @@ bool start_background(Background& b, const std::function<std::string()>& work) {
         // The child: only this thread exists here. It computes, answers and ends without running
         // the parent's exit handlers (the library's would close the parent's window).
         close(fds[0]);
+        // An editor that is killed takes its searches with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         const std::string answer = work() + "end\n";
         write_all(fds[1], answer);
         _exit(0);

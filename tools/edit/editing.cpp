@@ -228,6 +228,26 @@ int object_at(const EditLevel& l, int x, int y) {
     return -1;
 }
 
+std::vector<Finding> overlap_findings(const std::vector<object>& list) {
+    std::vector<Finding> r;
+    auto inside = [](const object& a, const object& b) {
+        return static_cast<long long>(a.x) < static_cast<long long>(b.x) + b.w &&
+               static_cast<long long>(b.x) < static_cast<long long>(a.x) + a.w &&
+               static_cast<long long>(a.y) < static_cast<long long>(b.y) + b.h &&
+               static_cast<long long>(b.y) < static_cast<long long>(a.y) + a.h;
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        const object& a = list[i];
+        if (a.type != OBJ_KEY && a.type != OBJ_GOAL && a.type != OBJ_SIGN && a.type != OBJ_ROBOT) continue;
+        for (size_t j = 0; j < list.size(); ++j) {
+            if (j == i || list[j].solid != 1 || !inside(a, list[j])) continue;
+            r.push_back(Finding{static_cast<int>(i), describe(a, i) + ": overlaps " + describe(list[j], j) + ", solid"});
+            break;
+        }
+    }
+    return r;
+}
+
 std::string level_text(const EditLevel& l, const std::string& header) {
     std::ostringstream out;
     if (!header.empty()) out << header << "\n";

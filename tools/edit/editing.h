@@ -61,6 +61,12 @@ int snap(int v, bool grid);
 // The topmost object whose box holds the point (later objects are drawn over earlier ones), or -1.
 int object_at(const EditLevel& l, int x, int y);
 
+// Things that act on the fly (keys, doors, signs, robots) placed inside something solid: the fly
+// cannot reach them from the side, and a robot is thrown out of it. Ground tiles overlapping one
+// another, and a key in a robot's way, are left alone: levels use both.
+struct Finding;
+std::vector<Finding> overlap_findings(const std::vector<object>& list);
+
 // The level file's text: the kept header, MAIN, then one section per object in list order.
 std::string level_text(const EditLevel& l, const std::string& header);
 

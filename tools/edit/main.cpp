@@ -140,6 +140,8 @@ void level_changed(Ui& ui) {
     const EditLevel& l = level(ui);
     if (ui.selected >= static_cast<int>(l.objects.size())) ui.selected = -1;
     ui.layout = check_layout(l.objects);
+    const std::vector<Finding> overlaps = overlap_findings(l.objects);
+    ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
     ui.idle.clear();
     ui.idle_known = false;
     const std::vector<object> list = l.objects;
