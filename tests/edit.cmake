@@ -1,8 +1,13 @@
 # The level editor: its editing operations and its child processes without a window, and the
 # editor itself in a private X server driven with real keys and pointer.
-add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support.cpp)
+add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/edit/session_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support.cpp)
 target_include_directories(wingless_edit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wingless_edit_tests PRIVATE wingless_editing GTest::gtest GTest::gtest_main)
+add_dependencies(wingless_edit_tests levels)
+if(TARGET content)
+  add_dependencies(wingless_edit_tests content)
+endif()
 target_compile_definitions(wingless_edit_tests PRIVATE
   WINGLESS_CONTENT_DIR="${WINGLESS_CONTENT_DIR}"
   WINGLESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
