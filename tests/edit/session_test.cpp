@@ -324,3 +324,45 @@ TEST_F(Session, FindingsAreListedAndOutlined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level with boxes at the ends of the 32-bit range: shown, grabbed, dragged, played, saved.
+TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
+    const std::string path = scratch_dir("session_extremes") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 3\nplayerx = 2147483647\nplayery = -2147483648\n"
+               "[object-1]\ntype = 2\nx = -2147483000\ny = -2147483000\nw = 2147483647\nh = 2147483647\nsolid = 1\n"
+               "[object-2]\ntype = 6\nx = 2147483647\ny = 2147483647\nw = 2147483647\nh = 45\n"
+               "[object-3]\ntype = 9\nx = 100\ny = 100\nw = -50\nh = 40\n");
+    open(path);
+    ASSERT_EQ(objects().size(), 3u);
+    draw_session(s);
+    drag(10, 10, 300, 200);  // the huge ground covers the whole view
+    ASSERT_EQ(objects().size(), 3u);
+    const int moved_x = objects()[0].x;
+    EXPECT_NE(moved_x, -2147483000);
+    EXPECT_EQ(moved_x % grid_step, 0);
+    draw_session(s);
+    // The checks and the search in their children end with an answer (under the sanitizers too).
+    keys({press(KEY_F5)});
+    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
+    for (const Finding& f : s.idle) EXPECT_EQ(f.text.find("failed"), std::string::npos) << f.text;
+    EXPECT_EQ(s.route_line.find("without an answer"), std::string::npos) << s.route_line;
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
+    draw_session(s);
+    key[KEY_ESC] = 1;
+    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
+    key[KEY_ESC] = 0;
+    keys({ctrl(KEY_S)});
+    MAP map;
+    ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
+    ASSERT_EQ(map.object_list.size(), 3u);
+    EXPECT_EQ(map.object_list[0].x, moved_x);
+    EXPECT_EQ(map.object_list[1].y, 2147483647);
+    EXPECT_EQ(map.object_list[2].type, 9);
+}
+
+}  // namespace

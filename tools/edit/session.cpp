@@ -19,8 +19,6 @@ const int findings_shown = 8;
 
 // While the editor shows the level, the game's messages go to the terminal; in a test play a
 // death is counted instead of stopping on a box.
-
-
 void print_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
 void play_message(void* ctx, const char* text) {
@@ -68,13 +66,13 @@ void stage_view(EditSession& ui) {
 }
 
 void start_route_search(EditSession& ui) {
-    const std::vector<object> list = level(ui).objects;
+    const std::vector<object> list = within_reach(level(ui).objects);
     ui.route_shown = false;
     if (!start_background(ui.route_job, [list] { return route_answer(list, SearchLimits{}); })) {
         ui.route_line = "route: the search could not be started";
         return;
     }
-    ui.route_started = static_cast<int>(ui.ticks);
+    ui.route_started = ui.ticks;
     ui.route_line = "route: searching...";
 }
 
@@ -83,12 +81,12 @@ void start_route_search(EditSession& ui) {
 void level_changed(EditSession& ui) {
     const EditLevel& l = level(ui);
     if (ui.selected >= static_cast<int>(l.objects.size())) ui.selected = -1;
-    ui.layout = check_layout(l.objects);
+    const std::vector<object> list = within_reach(l.objects);
+    ui.layout = check_layout(list);
     const std::vector<Finding> overlaps = overlap_findings(l.objects);
     ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
     ui.idle.clear();
     ui.idle_known = false;
-    const std::vector<object> list = l.objects;
     if (!start_background(ui.idle_job, [list] { return idle_answer(list); })) ui.idle_known = true;
     cancel_background(ui.route_job);
     ui.route_shown = false;
@@ -189,7 +187,8 @@ int snapped(const EditSession& ui, int v) { return snap(v, ui.grid && !ui.in.shi
 
 bool on_start(const EditSession& ui, int x, int y) {
     const EditLevel& l = level(ui);
-    return x >= l.start_x && y >= l.start_y && x < l.start_x + fly_size && y < l.start_y + fly_size;
+    return x >= l.start_x && y >= l.start_y && x < static_cast<long long>(l.start_x) + fly_size &&
+           y < static_cast<long long>(l.start_y) + fly_size;
 }
 
 void press_left(EditSession& ui, int mx, int my) {
@@ -218,8 +217,8 @@ void press_left(EditSession& ui, int mx, int my) {
         ui.selected = i;
         ui.drag = DRAG_PENDING;
         ui.drag_index = i;
-        ui.grab_dx = mx - o.x;
-        ui.grab_dy = my - o.y;
+        ui.grab_dx = static_cast<long long>(mx) - o.x;
+        ui.grab_dy = static_cast<long long>(my) - o.y;
         ui.drag_x = o.x;
         ui.drag_y = o.y;
         return;
@@ -236,7 +235,8 @@ void hold_left(EditSession& ui, int mx, int my) {
     if (ui.drag == DRAG_PENDING && (std::abs(mx - ui.press_x) >= drag_start || std::abs(my - ui.press_y) >= drag_start))
         ui.drag = DRAG_OBJECT;
     if (ui.drag != DRAG_OBJECT && ui.drag != DRAG_START) return;
-    const int x = snapped(ui, mx - ui.grab_dx), y = snapped(ui, my - ui.grab_dy);
+    // Wide: a loaded level may hold a huge box, grabbed far from its corner.
+    const int x = snapped(ui, sat_add(mx, -ui.grab_dx)), y = snapped(ui, sat_add(my, -ui.grab_dy));
     if (x != ui.drag_x || y != ui.drag_y) {
         ui.drag_x = x;
         ui.drag_y = y;
@@ -295,7 +295,8 @@ void save(EditSession& ui) {
 void change_sign_text(EditSession& ui, int step) {
     const EditLevel& l = level(ui);
     int i = ui.selected;
-    if (i < 0 || l.objects[static_cast<size_t>(i)].type != OBJ_SIGN) i = object_at(l, ui.in.mouse_x, ui.in.mouse_y);
+    if ((i < 0 || l.objects[static_cast<size_t>(i)].type != OBJ_SIGN) && in_view(ui))
+        i = object_at(l, ui.in.mouse_x, ui.in.mouse_y);
     if (i < 0 || l.objects[static_cast<size_t>(i)].type != OBJ_SIGN) {
         ui.message = "[ and ] change a sign's text: click a sign first";
         return;
@@ -392,11 +393,11 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     start.y = l.start_y;
     start.w = start.h = fly_size;
     outline(b, start, ink(0, 255, 255), 1);
-    textout_ex(b, font, "start", l.start_x - 8, l.start_y - 11, ink(0, 255, 255), ink(0, 0, 0));
+    textout_ex(b, font, "start", sat_add(l.start_x, -8), sat_add(l.start_y, -11), ink(0, 255, 255), ink(0, 0, 0));
     if (ui.route_shown) draw_route(b, ui.route.trace);
     // Where a click would place the picked kind.
     const int mx = ui.in.mouse_x, my = ui.in.mouse_y;
-    if (ui.drag == DRAG_NONE && mx < view_w && my < view_h && !on_start(ui, mx, my) && object_at(l, mx, my) < 0) {
+    if (ui.drag == DRAG_NONE && in_view(ui) && !on_start(ui, mx, my) && object_at(l, mx, my) < 0) {
         object o;
         const Picture* p = picture_of(ui.kind);
         new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped(ui, my - p->h / 2), o);

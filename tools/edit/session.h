@@ -40,7 +40,8 @@ struct EditSession {
 
     int drag = DRAG_NONE;
     int drag_index = -1;
-    int press_x = 0, press_y = 0, grab_dx = 0, grab_dy = 0;
+    int press_x = 0, press_y = 0;
+    long long grab_dx = 0, grab_dy = 0;  // the pointer from the grabbed thing's corner
     int drag_x = 0, drag_y = 0;
     int buttons = 0;
 
