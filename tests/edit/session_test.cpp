@@ -366,3 +366,27 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Session, ATestPlayEndsAtTheDoor) {
+    const std::string path = scratch_dir("session_door") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 4\nplayerx = 100\nplayery = 424\n"
+               "[object-1]\ntype = 2\nx = 64\ny = 448\nw = 64\nh = 32\nsolid = 1\n"
+               "[object-2]\ntype = 2\nx = 128\ny = 448\nw = 64\nh = 32\nsolid = 1\n"
+               "[object-3]\ntype = 3\nx = 140\ny = 432\nw = 24\nh = 16\n"
+               "[object-4]\ntype = 5\nx = 180\ny = 400\nw = 32\nh = 48\n");
+    open(path);
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    key[KEY_RIGHT] = 1;
+    ASSERT_TRUE(frames_until([&] { return !s.playing || s.play_ticks > 300; }, 1));
+    key[KEY_RIGHT] = 0;
+    EXPECT_FALSE(s.playing);
+    EXPECT_NE(s.message.find("the door reached"), std::string::npos) << s.message;
+    EXPECT_EQ(s.deaths, 0);
+    EXPECT_FALSE(unsaved(s.ed));
+}
+
+}  // namespace

@@ -118,8 +118,9 @@ int run(int argc, char** argv) {
         session_frame(s, read_input());
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
-        // The game's tick reads held keys; a test play needs its ticks on time, editing does not.
-        rest(s.playing ? 1 : 5);
+        // A test play needs its ticks on time; editing needs no more than about 60 frames a second,
+        // and leaves the rest of the machine to the searches.
+        rest(s.playing ? 1 : 12);
         const auto now = std::chrono::steady_clock::now();
         const int k = running(s.route_job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();
