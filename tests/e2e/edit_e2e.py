@@ -1,0 +1,618 @@
+#!/usr/bin/env python3
+"""The level editor in a private X server (Xvfb), used as a level maker would: real key presses
+and pointer (xdotool), real screenshots (ImageMagick's import).
+
+    edit_e2e.py --editor BUILD/wingless-edit --replay BUILD/wingless-replay --content BUILD/content
+                --work DIR [--keep-shot PNG] [CASE ...]
+
+Each case edits a level in a scratch copy of the content directory. Expected pixels come from the
+shipped pictures (unpacked with the library's `dat` tool). Every wait polls for its effect within a
+generous bound; an input is made again only while its effect has not been seen and cannot have
+been taken. Every process started here is ended by its id on the way out.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+MAGENTA = (255, 0, 255)
+WIN_W, WIN_H = 800, 600
+VIEW_W, VIEW_H = 640, 480
+CELL_H = 60
+PICKED = (70, 80, 130)        # the palette cell of the kind being placed
+PROMPT_EDGE = (255, 230, 0)   # the frame of the "unsaved changes" question
+SELECTED = (255, 230, 0)      # the frame around the object last clicked
+PALETTE = (36, 38, 48)        # the palette column's background
+MARK_GOLD = (255, 210, 0)     # the route's key and door rings
+TIMEOUT = 60                  # seconds for any one effect: CI machines are shared
+
+
+class CheckFailed(Exception):
+    pass
+
+
+STARTED = []
+
+
+def run(cmd, capture=False, timeout=60, check=True, env=None, cwd=None):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=timeout, env=env, cwd=cwd,
+                       stdin=subprocess.DEVNULL)
+    if check and r.returncode != 0:
+        raise CheckFailed("%s failed (%d): %s" % (" ".join(cmd), r.returncode,
+                                                   r.stderr.decode(errors="replace").strip()))
+    return r
+
+
+def die_with_driver():
+    # If this driver is killed outright (a test timeout), the kernel ends its children too.
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def end_process(p):
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(3)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait(5)
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+class Image:
+    def __init__(self, w, h, data):
+        self.w, self.h, self.data = w, h, bytes(data)
+
+    def get(self, x, y):
+        i = 3 * (y * self.w + x)
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x0, y0, w, h):
+        rows = [self.data[3 * ((y0 + y) * self.w + x0):3 * ((y0 + y) * self.w + x0 + w)] for y in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def count(self, color, area):
+        x0, y0, x1, y1 = area
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.get(x, y) == color)
+
+
+def parse_ppm(raw):
+    m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", raw)
+    if not m:
+        raise CheckFailed("unexpected picture format from ImageMagick")
+    w, h = int(m.group(1)), int(m.group(2))
+    return Image(w, h, raw[m.end():m.end() + 3 * w * h])
+
+
+def load_picture(path):
+    return parse_ppm(run(["convert", path, "-depth", "8", "ppm:-"], capture=True).stdout)
+
+
+class Pictures:
+    def __init__(self, content, work):
+        self.dir = os.path.join(work, "pictures")
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        run(["dat", "-e", "-o", self.dir + "/", os.path.join(content, "datafile.dat"), "*"])
+        self.cache = {}
+
+    def __getitem__(self, name):
+        if name not in self.cache:
+            self.cache[name] = load_picture(os.path.join(self.dir, name + ".bmp"))
+        return self.cache[name]
+
+
+def sprite_share(shot, sprite, x0, y0):
+    """The share of the sprite's drawn pixels that the shot shows at (x0, y0)."""
+    seen = total = 0
+    for y in range(sprite.h):
+        for x in range(sprite.w):
+            c = sprite.get(x, y)
+            if c == MAGENTA:
+                continue
+            total += 1
+            seen += shot.get(x0 + x, y0 + y) == c
+    return seen / total
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server and the editor
+
+class XServer:
+    def __init__(self, log):
+        r, w = os.pipe()
+        self.log = open(log, "wb")
+        # No key repeat: a key held until its effect is seen must not press again.
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset", "-ardelay", "3600000"], pass_fds=(w,), stdout=self.log,
+            stderr=subprocess.STDOUT, preexec_fn=die_with_driver)
+        STARTED.append(self.proc)
+        os.close(w)
+        number = read_line(r, 30)
+        os.close(r)
+        if not number:
+            raise CheckFailed("Xvfb did not start (see %s)" % log)
+        self.env = dict(os.environ, DISPLAY=":" + number)
+
+
+def read_line(fd, timeout):
+    import select
+    deadline, buf = time.monotonic() + timeout, b""
+    while time.monotonic() < deadline and not buf.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if ready:
+            chunk = os.read(fd, 64)
+            if not chunk:
+                break
+            buf += chunk
+    return buf.decode().strip()
+
+
+class Editor:
+    def __init__(self, case, level):
+        self.case, self.x = case, case.x
+        self.err_path = os.path.join(case.dir, "editor.err")
+        self.err = open(self.err_path, "wb")
+        self.proc = subprocess.Popen([case.args.editor, "--content", case.content, os.path.relpath(level, case.dir)],
+                                     cwd=case.dir, env=self.x.env, stdout=self.err,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                     preexec_fn=die_with_driver)
+        STARTED.append(self.proc)
+        self.wait_window()
+
+    def xdo(self, *args, capture=False):
+        return run(["xdotool"] + [str(a) for a in args], capture=capture, env=self.x.env, timeout=20)
+
+    def require_running(self):
+        if self.proc.poll() is not None:
+            raise CheckFailed("the editor ended early with status %d: %s" % (self.proc.returncode, self.output()))
+
+    def output(self):
+        self.err.flush()
+        with open(self.err_path, "rb") as f:
+            return f.read().decode(errors="replace").strip()
+
+    def wait_window(self):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            self.require_running()
+            r = run(["xdotool", "search", "--onlyvisible", "--class", "allegro"], capture=True,
+                    env=self.x.env, check=False)
+            found = [int(w) for w in r.stdout.split()]
+            if found:
+                self.window = found[-1]
+                r = run(["xwininfo", "-children", "-id", str(self.window)], capture=True, env=self.x.env)
+                kids = re.findall(r"^\s+(0x[0-9a-f]+)", r.stdout.decode(), re.M)
+                self.drawing = int(kids[0], 16) if kids else self.window
+                self.xdo("windowfocus", "--sync", self.window)
+                # The library moves its pointer by the motion between events: a sweep to both far
+                # corners pins it to ours.
+                for x, y in ((WIN_W // 2, WIN_H // 2), (WIN_W - 1, WIN_H - 1), (0, 0)):
+                    self.point(x, y)
+                return
+            time.sleep(0.1)
+        raise CheckFailed("no editor window within %d s" % TIMEOUT)
+
+    def point(self, x, y):
+        self.xdo("mousemove", "--window", self.window, x, y)
+
+    def key(self, name):
+        # The editor takes keys from the library's key buffer: a press is never lost, so one is made.
+        self.xdo("windowfocus", "--sync", self.window)
+        self.xdo("key", name)
+
+    def hold_key_until(self, name, what, check):
+        # The test play reads keys as held at its ticks: held until the effect shows.
+        self.xdo("windowfocus", "--sync", self.window)
+        self.xdo("keydown", name)
+        try:
+            return wait_for(self, what, check)
+        finally:
+            self.xdo("keyup", name)
+
+    def point_at_free_place(self, x, y, w, h):
+        """Puts the pointer over a free place of the level and waits until the editor shows the
+        box a click would fill there; a move the editor missed is made again (a move is the same
+        however often it is made)."""
+        def ghost(shot):
+            corners = [(x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1)]
+            return None if all(shot.get(*c) == (255, 255, 255) for c in corners) else "no box at (%d,%d)" % (x, y)
+        for attempt in range(3):
+            self.point(x + w // 2, y + h // 2)
+            try:
+                return wait_for(self, "the pointer over (%d,%d)" % (x, y), ghost, timeout=10 if attempt < 2 else TIMEOUT)
+            except CheckFailed:
+                if attempt == 2:
+                    raise
+
+    def place(self, sprite, x, y, what):
+        """Places the picked kind with its box's top-left corner at (x, y)."""
+        self.point_at_free_place(x, y, sprite.w, sprite.h)
+        self.press_until(x + sprite.w // 2, y + sprite.h // 2, what, shows(sprite, x, y, share=0.5))
+
+    def press_until(self, x, y, what, check, button=1):
+        # The editor looks at the buttons once a frame: held until the effect shows.
+        self.point(x, y)
+        self.xdo("mousedown", button)
+        try:
+            return wait_for(self, what, check)
+        finally:
+            self.xdo("mouseup", button)
+
+    def shot(self):
+        r = run(["xwininfo", "-id", str(self.drawing)], capture=True, env=self.x.env).stdout.decode()
+        ax = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", r).group(1))
+        ay = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", r).group(1))
+        raw = run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (WIN_W, WIN_H, ax, ay), "+repage",
+                   "-depth", "8", "ppm:-"], capture=True, env=self.x.env).stdout
+        img = parse_ppm(raw)
+        self.case.last_shot = img
+        return img
+
+    def wait_exit(self, what):
+        try:
+            status = self.proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("%s: the editor did not end within %d s" % (what, TIMEOUT))
+        if status != 0:
+            raise CheckFailed("%s: exit status %d: %s" % (what, status, self.output()))
+
+
+def wait_for(editor, what, check, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        editor.require_running()
+        shot = editor.shot()
+        problem = check(shot)
+        if problem is None:
+            return shot
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: not seen within %d s: %s" % (what, timeout, problem))
+        time.sleep(0.1)
+
+
+def wait_file(path, what, check, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        problem = check(path)
+        if problem is None:
+            return
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: not seen within %d s: %s" % (what, timeout, problem))
+        time.sleep(0.1)
+
+
+# ---------------------------------------------------------------------------------------------
+# What the screen shows
+
+def picked(kind):
+    def check(shot):
+        got = [k for k in range(1, 8) if shot.get(VIEW_W + 4, (k - 1) * CELL_H + 4) == PICKED]
+        return None if got == [kind] else "kinds shown picked: %s" % got
+    return check
+
+
+def shows(sprite, x, y, share=0.9):
+    def check(shot):
+        s = sprite_share(shot, sprite, x, y)
+        return None if s >= share else "%.0f%% of the picture at (%d,%d)" % (100 * s, x, y)
+    return check
+
+
+def prompt_shown(shot):
+    return shot.get(140, 180) == PROMPT_EDGE and shot.get(500, 290) == PROMPT_EDGE
+
+
+def edit_view_is(expected):
+    """The level view and the palette as they were (the status lines below may say more)."""
+    want = expected.crop(0, 0, WIN_W, VIEW_H)
+
+    def check(shot):
+        got = shot.crop(0, 0, WIN_W, VIEW_H)
+        if got.data == want.data:
+            return None
+        diff = sum(1 for i in range(0, len(want.data), 3) if got.data[i:i + 3] != want.data[i:i + 3])
+        return "%d pixels differ from the editing view before" % diff
+    return check
+
+
+def game_reads(case, level_name):
+    """The objects the game's own reader loads from the content copy (wingless-replay --dump)."""
+    r = run([case.args.replay, "--dump"], capture=True, cwd=case.content)
+    objects = []
+    for line in r.stdout.decode().splitlines():
+        o = json.loads(line)
+        if o.get("level") == int(level_name[5]) - 1:
+            objects.append(o)
+    return objects
+
+
+# ---------------------------------------------------------------------------------------------
+# The cases
+
+class Case:
+    def __init__(self, name, args, x):
+        self.name, self.args, self.x = name, args, x
+        self.dir = os.path.join(args.work, name)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        self.content = os.path.join(self.dir, "content")
+        shutil.copytree(args.content, self.content)
+        self.last_shot = None
+
+
+def case_place_and_save(case, pics):
+    # A level that does not exist yet: the editor starts empty and creates the file on saving.
+    level = os.path.join(case.content, "Level1.kmp")
+    os.unlink(level)
+    ed = Editor(case, level)
+    ed.point(700, 590)
+    wait_for(ed, "the crate picked at the start", picked(1))
+    ed.key("3")
+    wait_for(ed, "the key picked with 3", picked(3))
+    key_at = (192, 296)
+    ed.place(pics["gold_key"], *key_at, "a key placed")
+    ed.key("1")
+    wait_for(ed, "the crate picked with 1", picked(1))
+    crate_at = (288, 384)
+    ed.place(pics["wood_crate"], *crate_at, "a crate placed")
+    ed.point(700, 590)
+    shot = wait_for(ed, "both in full view", lambda s: shows(pics["gold_key"], *key_at)(s) or
+                    shows(pics["wood_crate"], *crate_at)(s))
+    if os.path.exists(level):
+        raise CheckFailed("the level was written before it was saved")
+
+    ed.key("ctrl+s")
+
+    def saved(path):
+        if not os.path.exists(path):
+            return "no file yet"
+        return None
+
+    wait_file(level, "the level file written by Ctrl+S", saved)
+    got = [(o["type"], o["x"], o["y"], o["w"], o["h"], o["solid"]) for o in game_reads(case, "Level1")]
+    want = [(3, key_at[0], key_at[1], 24, 16, 0), (1, crate_at[0], crate_at[1], 32, 32, 1)]
+    if got != want:
+        raise CheckFailed("the game reads %s, expected %s" % (got, want))
+    leftovers = [n for n in os.listdir(case.content) if n.startswith("Level1.kmp.")]
+    if leftovers:
+        raise CheckFailed("files left beside the level: %s" % leftovers)
+
+    # A further change: leaving asks first; ESC goes on editing, Q leaves without saving.
+    ed.key("2")
+    wait_for(ed, "the ground picked with 2", picked(2))
+    ed.place(pics["dirt_ground"], 64, 184, "a ground tile placed")
+    ed.point(700, 590)
+    ed.key("Escape")
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("Escape")
+    wait_for(ed, "back to editing", lambda s: None if not prompt_shown(s) else "the question still shown")
+    ed.key("Escape")
+    wait_for(ed, "the question again", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("q")
+    ed.wait_exit("Q: leave without saving")
+    got_after = [(o["type"], o["x"], o["y"], o["w"], o["h"], o["solid"]) for o in game_reads(case, "Level1")]
+    if got_after != want:
+        raise CheckFailed("leaving without saving changed the file: %s" % got_after)
+
+
+def case_route(case, pics):
+    level = os.path.join(case.content, case.args.level)
+    ed = Editor(case, level)
+    ed.point(700, 590)
+    before = wait_for(ed, "the editor showing the level", picked(1))
+    view = (0, 0, VIEW_W, VIEW_H)
+    gold_before = before.count(MARK_GOLD, view)
+    ed.key("F5")
+    # The route's rings at the key and the door, drawn over the level.
+    shot = wait_for(ed, "the route drawn", lambda s: None if s.count(MARK_GOLD, view) >= gold_before + 60
+                    else "%d ring pixels, %d before" % (s.count(MARK_GOLD, view), gold_before))
+    if case.args.keep_shot:
+        save_png(shot, case.args.keep_shot)
+    ed.key("Escape")
+    ed.wait_exit("ESC with nothing changed")
+
+
+def save_png(img, path):
+    ppm = path + ".ppm"
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (img.w, img.h))
+        f.write(img.data)
+    run(["convert", ppm, path])
+    os.unlink(ppm)
+
+
+def case_play_and_back(case, pics):
+    level = os.path.join(case.content, "Level1.kmp")
+    ed = Editor(case, level)
+    # Something selected and the grid off, so "as before" has something to keep.
+    ed.press_until(20, 460, "the first ground tile selected",
+                   lambda s: None if s.get(10, 446) == SELECTED else "no selection frame")
+    ed.point(700, 590)
+    grid_line = (VIEW_W, 7 * CELL_H, WIN_W, 7 * CELL_H + 14)
+    before = wait_for(ed, "the editing view", picked(1)).crop(grid_line[0], grid_line[1], WIN_W - VIEW_W, 14)
+    ed.key("g")
+    editing = wait_for(ed, "the grid switched off", lambda s: None if s.crop(
+        grid_line[0], grid_line[1], WIN_W - VIEW_W, 14).data != before.data else "the grid line unchanged")
+
+    def playing(shot):
+        if shot.get(VIEW_W + 4, 4) == PICKED:
+            return "the palette still shown"
+        return None
+
+    ed.key("t")
+    wait_for(ed, "the test play", playing)
+    ed.hold_key_until("Escape", "the editor exactly as before", edit_view_is(editing))
+    # The ESC that ended the play is not taken for a wish to leave: the editor goes on taking
+    # edits, and with one unsaved it asks before leaving.
+    ed.place(pics["wood_crate"], 387, 85, "a crate placed after the test play")  # off the grid
+    ed.point(700, 590)
+    ed.key("Escape")
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("q")
+    ed.wait_exit("Q after the test play")
+
+
+def close_window(editor):
+    """What a window manager does for the close button: a WM_DELETE_WINDOW message to the window."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    display = x11.XOpenDisplay(editor.x.env["DISPLAY"].encode())
+    if not display:
+        raise CheckFailed("cannot open the X display")
+    try:
+        ev = ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.window = editor.window
+        ev.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        if not x11.XSendEvent(display, editor.window, 0, 0, ctypes.byref(ev)):
+            raise CheckFailed("cannot send the close message")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def case_close_button(case, pics):
+    level = os.path.join(case.content, "Level2.kmp")
+    before = game_reads(case, "Level2")
+    ed = Editor(case, level)
+    ed.place(pics["wood_crate"], 296, 104, "a crate placed")
+    ed.point(700, 590)
+    close_window(ed)
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("s")
+    ed.wait_exit("S: save and leave")
+    got = [(o["type"], o["x"], o["y"]) for o in game_reads(case, "Level2")]
+    want = [(o["type"], o["x"], o["y"]) for o in before] + [(1, 296, 104)]
+    if got != want:
+        raise CheckFailed("the game reads %s, expected the level's objects in their order and the crate last" % got)
+
+
+def case_play_deaths(case, pics):
+    # A level with nothing under the start: in a test play the fly falls and starts again and
+    # again, each death counted beside the level, no message box stopping the editor.
+    level = os.path.join(case.content, "fall.kmp")
+    ed = Editor(case, level)
+    ed.place(pics["wood_crate"], 400, 200, "a crate placed")
+    ed.point(700, 590)
+    ed.key("t")
+    count = (VIEW_W, 40, WIN_W, 56)
+    first = wait_for(ed, "the test play", lambda s: None if s.get(VIEW_W + 4, 4) != PICKED else "the palette shown")
+    shown = first.crop(count[0], count[1], WIN_W - VIEW_W, 16)
+    seen = []
+
+    def counted(shot):
+        now = shot.crop(count[0], count[1], WIN_W - VIEW_W, 16)
+        if now.data not in seen:
+            seen.append(now.data)
+        return None if len(seen) >= 3 else "%d different death counts seen" % len(seen)
+
+    seen.append(shown.data)
+    wait_for(ed, "deaths counted up", counted)
+    boxes = run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"], capture=True, env=ed.x.env,
+                check=False).stdout.split()
+    if boxes:
+        raise CheckFailed("a message box opened during the test play")
+    ed.hold_key_until("Escape", "back to editing", picked(1))
+    ed.key("Escape")
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("q")
+    ed.wait_exit("Q after the test play")
+    if os.path.exists(level):
+        raise CheckFailed("leaving without saving wrote the new level")
+
+
+CASES = {
+    "place_and_save": case_place_and_save,
+    "route": case_route,
+    "play_and_back": case_play_and_back,
+    "play_deaths": case_play_deaths,
+    "close_button": case_close_button,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--editor", required=True)
+    ap.add_argument("--replay", required=True)
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--keep-shot", help="save the route case's screenshot here (PNG)")
+    ap.add_argument("--level", default="Level1.kmp", help="the shipped level of the route case")
+    ap.add_argument("cases", nargs="*")
+    args = ap.parse_args()
+    for k in ("editor", "replay", "content", "work"):
+        setattr(args, k, os.path.abspath(getattr(args, k)))
+    if args.keep_shot:
+        args.keep_shot = os.path.abspath(args.keep_shot)
+    names = args.cases or list(CASES)
+    unknown = [n for n in names if n not in CASES]
+    if unknown:
+        print("unknown cases %s; cases: %s" % (unknown, " ".join(CASES)), file=sys.stderr)
+        return 2
+    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "dat") if shutil.which(t) is None]
+    if missing:
+        print("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing), file=sys.stderr)
+        return 1
+    signal.signal(signal.SIGTERM, lambda n, _f: sys.exit(128 + n))
+    os.makedirs(args.work, exist_ok=True)
+    failed = []
+    try:
+        pics = Pictures(args.content, args.work)
+        x = XServer(os.path.join(args.work, "xvfb.log"))
+        for n in names:
+            case = Case(n, args, x)
+            began = time.monotonic()
+            try:
+                CASES[n](case, pics)
+                print("ok   %-16s %.1f s" % (n, time.monotonic() - began))
+            except (CheckFailed, subprocess.TimeoutExpired) as e:
+                failed.append(n)
+                where = ""
+                if case.last_shot is not None:
+                    path = os.path.join(case.dir, "last-screenshot.png")
+                    save_png(case.last_shot, path)
+                    where = "\n     last screenshot: %s" % path
+                print("FAIL %-16s %s%s\n     files: %s" % (n, e, where, case.dir))
+            finally:
+                for p in list(STARTED):
+                    if p is not x.proc:
+                        end_process(p)
+                        STARTED.remove(p)
+    except CheckFailed as e:
+        print("FAIL setting up: %s" % e)
+        return 1
+    finally:
+        for p in reversed(STARTED):
+            end_process(p)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,471 @@
+// The level editor's operations without a window: edits and their undo, files written as the game
+// reads them, files it cannot open, and the child processes that run the play tick for it.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edit/background.h"
+#include "edit/editing.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shipped(int k) { return std::string(WINGLESS_SOURCE_DIR) + "/data/levels/Level" + std::to_string(k) + ".kmp"; }
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What the game reads from a file, or a failure code.
+std::vector<object> game_reads(const std::string& path, int& status) {
+    MAP map;
+    status = load_map(map, path.c_str());
+    return map.object_list;
+}
+
+struct Expect {
+    int type, x, y, w, h, solid, text;
+};
+
+void expect_objects(const std::vector<object>& got, const std::vector<Expect>& want, int sx, int sy) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("object-" + std::to_string(i + 1));
+        const object& o = got[i];
+        const Expect& e = want[i];
+        EXPECT_EQ(o.type, e.type);
+        EXPECT_EQ(o.x, e.x);
+        EXPECT_EQ(o.y, e.y);
+        EXPECT_EQ(o.w, e.w);
+        EXPECT_EQ(o.h, e.h);
+        EXPECT_EQ(o.solid, e.solid);
+        EXPECT_EQ(o.text, e.text);
+        EXPECT_EQ(o.playerx, sx);
+        EXPECT_EQ(o.playery, sy);
+    }
+}
+
+bool same(const std::vector<object>& a, const std::vector<object>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].w != b[i].w || a[i].h != b[i].h || a[i].type != b[i].type ||
+            a[i].playerx != b[i].playerx || a[i].playery != b[i].playery || a[i].solid != b[i].solid ||
+            a[i].text != b[i].text)
+            return false;
+    return true;
+}
+
+// Files in a directory other than the ones named (a save must leave no temporary file behind).
+std::vector<std::string> other_files(const std::string& dir, const std::vector<std::string>& known) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    }
+    return out;
+}
+
+TEST(Editing, PlacedMovedRemovedAndSavedObjectsAreWhatTheGameReads) {
+    const std::string dir = scratch_dir("edit_new");
+    const std::string path = dir + "/mine.kmp";
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, path, msg), OPEN_NEW);
+    EXPECT_NE(msg.find("mine.kmp"), std::string::npos) << msg;
+    EXPECT_FALSE(unsaved(e));
+
+    ASSERT_TRUE(place_object(e, OBJ_GROUND, 0, 448));
+    ASSERT_TRUE(place_object(e, OBJ_GROUND, 64, 448));
+    ASSERT_TRUE(place_object(e, OBJ_CRATE, 200, 416));
+    ASSERT_TRUE(place_object(e, OBJ_KEY, 96, 432));
+    ASSERT_TRUE(place_object(e, OBJ_GOAL, 500, 400));
+    ASSERT_TRUE(place_object(e, OBJ_SIGN, 16, 416));
+    ASSERT_TRUE(place_object(e, OBJ_ROBOT, 300, 100));
+    ASSERT_TRUE(place_object(e, OBJ_PLATFORM, 320, 300));
+    ASSERT_TRUE(move_object(e, 2, 128, 416));    // the crate
+    ASSERT_TRUE(delete_object(e, 6));            // the robot: the platform moves up one place
+    ASSERT_TRUE(set_sign_text(e, 5, 3));
+    ASSERT_TRUE(move_start(e, 24, 400));
+    EXPECT_TRUE(unsaved(e));
+    // Nothing to change: no step in the history.
+    const size_t steps = e.history.size();
+    EXPECT_FALSE(move_object(e, 2, 128, 416));
+    EXPECT_FALSE(set_sign_text(e, 2, 1));  // not a sign
+    EXPECT_FALSE(set_sign_text(e, 5, sign_text_count));
+    EXPECT_FALSE(delete_object(e, 7));
+    EXPECT_FALSE(place_object(e, 9, 0, 0));
+    EXPECT_EQ(e.history.size(), steps);
+
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    EXPECT_FALSE(unsaved(e));
+    int status = 0;
+    const std::vector<object> got = game_reads(path, status);
+    ASSERT_EQ(status, LOAD_OK);
+    expect_objects(got,
+                   {{OBJ_GROUND, 0, 448, 64, 32, 1, 0},
+                    {OBJ_GROUND, 64, 448, 64, 32, 1, 0},
+                    {OBJ_CRATE, 128, 416, 32, 32, 1, 0},
+                    {OBJ_KEY, 96, 432, 24, 16, 0, 0},
+                    {OBJ_GOAL, 500, 400, 32, 48, 0, 0},
+                    {OBJ_SIGN, 16, 416, 32, 32, 0, 3},
+                    {OBJ_PLATFORM, 320, 300, 64, 16, 1, 0}},
+                   24, 400);
+    EXPECT_EQ(other_files(dir, {"mine.kmp"}), std::vector<std::string>{});
+}
+
+TEST(Editing, UndoAndRedoGoAsFarAsTheSession) {
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, shipped(3), msg), OPEN_OK) << msg;
+    const std::vector<object> opened = current(e).objects;
+    const size_t n = opened.size();
+    std::vector<std::vector<object>> states{opened};
+    for (int k = 0; k < 40; ++k) {
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 8 * k, 8));
+        states.push_back(current(e).objects);
+    }
+    ASSERT_TRUE(delete_object(e, 0));
+    states.push_back(current(e).objects);
+    ASSERT_TRUE(move_start(e, 100, 100));
+    states.push_back(current(e).objects);
+    for (size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(undo(e));
+        EXPECT_TRUE(same(current(e).objects, states[k - 1])) << "undo back to state " << k - 1;
+    }
+    EXPECT_FALSE(undo(e));
+    EXPECT_FALSE(unsaved(e));  // back where the file is
+    for (size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(redo(e));
+        EXPECT_TRUE(same(current(e).objects, states[k])) << "redo to state " << k;
+    }
+    EXPECT_FALSE(redo(e));
+    // New objects go at the end; the file's order is kept before them.
+    EXPECT_EQ(current(e).objects.size(), n + 40 - 1);
+    EXPECT_EQ(current(e).objects.back().type, OBJ_CRATE);
+    for (size_t i = 1; i < n; ++i) EXPECT_EQ(current(e).objects[i - 1].type, opened[i].type);
+    // A change after an undo drops what could be redone.
+    ASSERT_TRUE(undo(e));
+    ASSERT_TRUE(undo(e));
+    ASSERT_TRUE(place_object(e, OBJ_KEY, 0, 0));
+    EXPECT_FALSE(redo(e));
+    EXPECT_EQ(current(e).objects.back().type, OBJ_KEY);
+}
+
+TEST(Editing, UnsavedFollowsTheHistory) {
+    const std::string dir = scratch_dir("edit_unsaved");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+    ASSERT_TRUE(place_object(e, OBJ_CRATE, 8, 8));
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    EXPECT_FALSE(unsaved(e));
+    ASSERT_TRUE(undo(e));
+    EXPECT_TRUE(unsaved(e));
+    ASSERT_TRUE(redo(e));
+    EXPECT_FALSE(unsaved(e));
+    // The saved state is dropped by a change after an undo: nothing in the history is the file now.
+    ASSERT_TRUE(undo(e));
+    ASSERT_TRUE(place_object(e, OBJ_KEY, 8, 8));
+    ASSERT_TRUE(undo(e));
+    EXPECT_TRUE(unsaved(e));
+}
+
+TEST(Editing, EveryShippedLevelSavedUnchangedReadsBackTheSame) {
+    const std::string dir = scratch_dir("edit_shipped");
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE("Level" + std::to_string(k));
+        const std::string path = dir + "/Level" + std::to_string(k) + ".kmp";
+        fs::copy_file(shipped(k), path);
+        int status = 0;
+        const std::vector<object> before = game_reads(path, status);
+        ASSERT_EQ(status, LOAD_OK);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_OK) << msg;
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        const std::vector<object> after = game_reads(path, status);
+        ASSERT_EQ(status, LOAD_OK);
+        EXPECT_TRUE(same(before, after));
+        // The level's title and description stay at the top.
+        const std::string original = read_all(shipped(k)), text = read_all(path);
+        EXPECT_EQ(text.substr(0, original.find('\n')), original.substr(0, original.find('\n')));
+    }
+}
+
+TEST(Editing, TheGamesLimitsAreNotSaved) {
+    const std::string dir = scratch_dir("edit_limits");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(2), path);
+    const std::string original = read_all(path);
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+
+    // Too many objects for the game's reader.
+    while (current(e).objects.size() <= static_cast<size_t>(max_level_objects)) ASSERT_TRUE(place_object(e, OBJ_CRATE, 0, 0));
+    EXPECT_FALSE(save_level(e, msg));
+    EXPECT_NE(msg.find(std::to_string(max_level_objects)), std::string::npos) << msg;
+    EXPECT_EQ(read_all(path), original);
+    EXPECT_TRUE(unsaved(e));
+    // One fewer is read by the game, so it is saved.
+    ASSERT_TRUE(delete_object(e, 0));
+    EXPECT_TRUE(save_level(e, msg)) << msg;
+
+    // An empty level: the game refuses it.
+    const std::string empty_path = dir + "/empty.kmp";
+    Editor f;
+    ASSERT_EQ(open_level(f, empty_path, msg), OPEN_NEW);
+    ASSERT_TRUE(place_object(f, OBJ_CRATE, 0, 0));
+    ASSERT_TRUE(delete_object(f, 0));
+    EXPECT_FALSE(save_level(f, msg));
+    EXPECT_NE(msg.find("empty"), std::string::npos) << msg;
+    EXPECT_FALSE(fs::exists(empty_path));
+    EXPECT_EQ(other_files(dir, {"l.kmp"}), std::vector<std::string>{});
+}
+
+TEST(Editing, SavingKeepsTheFilesModeAndLinks) {
+    const std::string dir = scratch_dir("edit_mode");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(4), path);
+    chmod(path.c_str(), 0640);
+    fs::create_symlink(path, dir + "/link.kmp");
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, dir + "/link.kmp", msg), OPEN_OK);
+    ASSERT_TRUE(place_object(e, OBJ_CRATE, 8, 8));
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.kmp"));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    int status = 0;
+    EXPECT_EQ(game_reads(path, status).back().type, OBJ_CRATE);
+    EXPECT_EQ(other_files(dir, {"l.kmp", "link.kmp"}), std::vector<std::string>{});
+}
+
+TEST(Editing, SnapAndPicking) {
+    EXPECT_EQ(snap(11, true), 8);
+    EXPECT_EQ(snap(12, true), 16);
+    EXPECT_EQ(snap(-3, true), 0);
+    EXPECT_EQ(snap(-5, true), -8);
+    EXPECT_EQ(snap(11, false), 11);
+    EXPECT_EQ(snap(2147483647, true) % grid_step, 0);
+    EditLevel l;
+    object a, b;
+    ASSERT_TRUE(new_object(OBJ_GROUND, 0, 448, a));
+    ASSERT_TRUE(new_object(OBJ_CRATE, 32, 440, b));
+    l.objects = {a, b};
+    EXPECT_EQ(object_at(l, 40, 450), 1);  // the later one is drawn on top
+    EXPECT_EQ(object_at(l, 10, 450), 0);
+    EXPECT_EQ(object_at(l, 10, 10), -1);
+    object far = a;
+    far.x = 2147483600;
+    far.w = 1000;
+    l.objects = {far};
+    EXPECT_EQ(object_at(l, 2147483647, 450), 0);
+}
+
+TEST(Editing, ThingsInsideSolidObjectsAreFound) {
+    std::vector<object> shipped_level;
+    for (int k = 1; k <= 8; ++k) {
+        ASSERT_EQ(read_level(shipped(k), shipped_level), LOAD_OK);
+        EXPECT_TRUE(overlap_findings(shipped_level).empty()) << "Level" << k;
+    }
+    object ground, crate, key, sign, platform;
+    ASSERT_TRUE(new_object(OBJ_GROUND, 0, 448, ground));
+    ASSERT_TRUE(new_object(OBJ_CRATE, 100, 416, crate));
+    ASSERT_TRUE(new_object(OBJ_KEY, 110, 420, key));      // inside the crate
+    ASSERT_TRUE(new_object(OBJ_SIGN, 200, 416, sign));    // on the ground, touching only
+    ASSERT_TRUE(new_object(OBJ_PLATFORM, 20, 440, platform));  // solid in solid: not this rule's
+    const std::vector<Finding> f = overlap_findings({ground, crate, key, sign, platform});
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].object, 2);
+    EXPECT_NE(f[0].text.find("object-2 (crate"), std::string::npos) << f[0].text;
+}
+
+// Files that are not levels the game reads: the editor says why, shows an empty level, and never
+// writes over them.
+TEST(Editing, FilesThatCannotBeReadOpenWithAClearMessage) {
+    headless_library();
+    const std::string dir = scratch_dir("edit_unreadable");
+    struct Case {
+        const char* name;
+        std::string text;       // the file's contents
+        const char* expected;   // words of the message
+    };
+    const Case cases[] = {
+        {"no_main.kmp", "[object-1]\ntype = 2\n", "not a level file"},
+        {"negative.kmp", "[MAIN]\nobjects = -1\n", "not a level file"},
+        {"binary.kmp", std::string("\x7f" "ELF\0\0\0\x01\xff\xfe", 10), "not a level file"},
+        {"huge.kmp", "[MAIN]\nobjects = 1\n" + std::string(5 * 1024 * 1024, '#'), "too large"},
+        {"many.kmp", "", "too large"},
+    };
+    std::string many = "[MAIN]\nobjects = 2000\n";
+    for (int i = 1; i <= 1200; ++i) many += "[object-" + std::to_string(i) + "]\ntype = 1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        write_file(path, std::string(c.name) == "many.kmp" ? many : c.text);
+        const std::string before = read_all(path);
+        Editor e;
+        std::string msg;
+        EXPECT_EQ(open_level(e, path, msg), OPEN_REFUSED);
+        EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
+        EXPECT_NE(msg.find(path), std::string::npos) << msg;
+        EXPECT_TRUE(current(e).objects.empty());
+        ASSERT_TRUE(place_object(e, OBJ_GROUND, 0, 448));
+        EXPECT_FALSE(save_level(e, msg));
+        EXPECT_NE(msg.find("left as it is"), std::string::npos) << msg;
+        EXPECT_EQ(read_all(path), before);
+    }
+    // A directory, a named pipe (reading it would block) and a file without read permission.
+    const std::string sub = dir + "/folder.kmp", fifo = dir + "/pipe.kmp", locked = dir + "/locked.kmp";
+    fs::create_directory(sub);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    write_file(locked, read_all(shipped(1)));
+    chmod(locked.c_str(), 0);
+    for (const std::string& path : {sub, fifo, locked}) {
+        SCOPED_TRACE(path);
+        Editor e;
+        std::string msg;
+        const int r = open_level(e, path, msg);
+        if (path == locked && access(locked.c_str(), R_OK) == 0) {
+            EXPECT_EQ(r, OPEN_OK) << "root reads it anyway";
+            continue;
+        }
+        EXPECT_EQ(r, OPEN_REFUSED);
+        EXPECT_NE(msg.find(path), std::string::npos) << msg;
+        ASSERT_TRUE(place_object(e, OBJ_GROUND, 0, 448));
+        EXPECT_FALSE(save_level(e, msg));
+    }
+    EXPECT_TRUE(fs::is_directory(sub));
+    // An empty file is a new level.
+    write_file(dir + "/empty.kmp", "");
+    Editor e;
+    std::string msg;
+    EXPECT_EQ(open_level(e, dir + "/empty.kmp", msg), OPEN_NEW) << msg;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+// Polls until the child has answered; bounded, for a loaded machine and the sanitizers.
+int wait_answer(Background& b) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (;;) {
+        const int s = poll_background(b);
+        if (s != BG_RUNNING || std::chrono::steady_clock::now() > deadline) return s;
+        usleep(2000);
+    }
+}
+
+bool reaped(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(Background, TheRouteComesBackFromAChildAndTheParentsKeysAreUntouched) {
+    headless_library();
+    std::vector<object> level;
+    ASSERT_EQ(read_level(shipped(1), level), LOAD_OK);
+    // In the editor key[] is the live keyboard: the child's simulation must not change it.
+    key[KEY_LEFT] = 1;
+    key[KEY_UP] = 0;
+    Background b;
+    ASSERT_TRUE(start_background(b, [level] { return route_answer(level, SearchLimits{}); }));
+    ASSERT_EQ(wait_answer(b), BG_DONE);
+    EXPECT_EQ(key[KEY_LEFT], 1);
+    EXPECT_EQ(key[KEY_UP], 0);
+    key[KEY_LEFT] = 0;
+    RouteAnswer a;
+    ASSERT_TRUE(read_route_answer(b.output, a)) << b.output.substr(0, 200);
+    ASSERT_EQ(a.outcome, ROUTE_FOUND);
+    EXPECT_GT(a.ticks, 0);
+    EXPECT_EQ(a.trace.won_at, a.ticks);
+    // The same as the search gives in this process.
+    const SearchResult r = find_route(level, SearchLimits{});
+    Script s;
+    std::string error;
+    ASSERT_TRUE(parse_script(r.script, s, error));
+    const Trace t = trace_script(level, s);
+    ASSERT_EQ(a.trace.ticks.size(), t.ticks.size());
+    for (size_t k = 0; k < t.ticks.size(); ++k) {
+        EXPECT_EQ(a.trace.ticks[k].x, t.ticks[k].x);
+        EXPECT_EQ(a.trace.ticks[k].y, t.ticks[k].y);
+        EXPECT_EQ(a.trace.ticks[k].mark, t.ticks[k].mark);
+    }
+    EXPECT_EQ(poll_background(b), BG_IDLE);
+}
+
+TEST(Background, TheLevelLeftAloneIsCheckedInAChild) {
+    headless_library();
+    std::vector<object> level;
+    ASSERT_EQ(read_level(shipped(5), level), LOAD_OK);
+    // Without its ground the fly falls off the screen and the robots leave their floors.
+    level.erase(std::remove_if(level.begin(), level.end(), [](const object& o) { return o.type == OBJ_GROUND; }),
+                level.end());
+    Background b;
+    ASSERT_TRUE(start_background(b, [level] { return idle_answer(level); }));
+    ASSERT_EQ(wait_answer(b), BG_DONE);
+    std::vector<Finding> got;
+    ASSERT_TRUE(read_idle_answer(b.output, got));
+    const std::vector<Finding> want = check_idle(level);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].object, want[k].object);
+        EXPECT_EQ(got[k].text, want[k].text);
+    }
+}
+
+TEST(Background, ANewerStartCancelsTheOlderChild) {
+    Background b;
+    ASSERT_TRUE(start_background(b, [] {
+        for (;;) pause();
+        return std::string();
+    }));
+    const pid_t first = b.pid;
+    EXPECT_EQ(poll_background(b), BG_RUNNING);
+    ASSERT_TRUE(start_background(b, [] { return std::string("finding -1 second\n"); }));
+    EXPECT_TRUE(reaped(first));
+    ASSERT_EQ(wait_answer(b), BG_DONE);
+    EXPECT_EQ(b.output, "finding -1 second\n");
+
+    ASSERT_TRUE(start_background(b, [] {
+        for (;;) pause();
+        return std::string();
+    }));
+    const pid_t third = b.pid;
+    cancel_background(b);
+    EXPECT_TRUE(reaped(third));
+    EXPECT_FALSE(running(b));
+    EXPECT_EQ(poll_background(b), BG_IDLE);
+}
+
+TEST(Background, AChildThatEndsWithoutItsAnswerFails) {
+    Background b;
+    ASSERT_TRUE(start_background(b, []() -> std::string { _exit(3); }));
+    EXPECT_EQ(wait_answer(b), BG_FAILED);
+    RouteAnswer a;
+    EXPECT_FALSE(read_route_answer("outcome x", a));
+    std::vector<Finding> f;
+    EXPECT_FALSE(read_idle_answer("nonsense 1 2", f));
+}
+
+}  // namespace

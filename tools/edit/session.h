@@ -1,0 +1,79 @@
+// The editor's window contents and what the mouse and keys do there, without the window: the
+// program feeds it the library's input once a frame and shows the frame it draws; the tests feed
+// it input of their own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "edit/background.h"
+#include "edit/editing.h"
+
+struct BITMAP;
+struct GameState;
+
+const int edit_win_w = 800, edit_win_h = 600;
+const int edit_view_w = 640, edit_view_h = 480;  // the level, as the game draws it
+const int palette_cell_h = 60;                   // one cell per kind, kinds 1 to 7 from the top
+
+// The input of one frame.
+struct EditInput {
+    int mouse_x = -1, mouse_y = -1;  // the pointer in the window
+    int buttons = 0;                 // held now: 1 left, 2 right
+    bool shift = false;              // held now
+    bool esc = false;                // held now
+    std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
+    bool close = false;              // the window's close button was clicked
+    int ticks = 0;                   // update ticks owed since the last frame (30 a second)
+};
+
+enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START };
+
+struct EditSession {
+    GameState* g = nullptr;  // the pictures, the back buffer, and the level staged for drawing
+    BITMAP* frame = nullptr;  // the whole window's picture
+    Editor ed;
+    EditInput in;             // this frame's
+    int kind = 1;
+    bool grid = true;
+    int selected = -1;
+
+    int drag = DRAG_NONE;
+    int drag_index = -1;
+    int press_x = 0, press_y = 0;
+    long long grab_dx = 0, grab_dy = 0;  // the pointer from the grabbed thing's corner
+    int drag_x = 0, drag_y = 0;
+    int buttons = 0;
+
+    std::string message;
+    std::vector<Finding> layout;
+    std::vector<Finding> idle;
+    bool idle_known = false;
+    Background idle_job;
+
+    bool route_wanted = false;  // F5 was pressed: every change searches again
+    Background route_job;
+    long route_started = 0;     // ticks when the search began
+    bool route_shown = false;
+    RouteAnswer route;
+    std::string route_line;
+
+    bool playing = false;
+    int deaths = 0;
+    long play_ticks = 0;
+    bool won = false;
+    bool swallow_esc = false;  // the ESC that ended a test play is still held
+
+    bool asking_leave = false;
+    bool done = false;
+    long ticks = 0;
+};
+
+// Opens the level; g holds the loaded pictures and a 640x480 back buffer, frame is 800x600.
+void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string& path);
+// One frame: the ticks owed, the children's answers, the keys and the mouse. Sets done to leave.
+void session_frame(EditSession& s, const EditInput& in);
+// Draws the window's picture into frame.
+void draw_session(EditSession& s);
+// Ends the children.
+void close_session(EditSession& s);
