@@ -184,18 +184,19 @@ int draw(const std::string& out, const std::string& file, const std::string& sol
     auto g = std::make_unique<GameState>();
     Headless h;
     h.print_states = false;
-    if (headless_start(*g, h) >= 0) {
-        std::printf("cannot load the game's pictures from the current directory\n");
-        return 1;
+    const bool started = headless_start(*g, h) < 0;
+    bool written = false;
+    if (started) {
+        stage_level(*g, list);
+        draw_play_frame(*g);
+        draw_route(g->back_buffer, trace_script(list, route));
+        written = write_png(g->back_buffer, out);
     }
-    stage_level(*g, list);
-    draw_play_frame(*g);
-    draw_route(g->back_buffer, trace_script(list, route));
-    if (!write_png(g->back_buffer, out)) {
-        std::printf("cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    clean_up(*g);
+    release_sprite_set(g->sprites);
+    if (!started) std::printf("cannot load the game's pictures from the current directory\n");
+    else if (!written) std::printf("cannot write %s\n", out.c_str());
+    return written ? 0 : 1;
 }
 
 int usage() {

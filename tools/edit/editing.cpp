@@ -249,24 +249,6 @@ std::vector<Finding> overlap_findings(const std::vector<object>& list) {
     return r;
 }
 
-std::vector<object> within_reach(const std::vector<object>& list) {
-    const long long reach = 1 << 20;
-    auto hold = [reach](long long v) { return static_cast<int>(std::clamp(v, -reach, reach)); };
-    std::vector<object> out = list;
-    for (object& o : out) {
-        // Edges, not corner and size: a box reaching in from far away keeps the part that shows.
-        const int left = hold(o.x), right = hold(static_cast<long long>(o.x) + o.w);
-        const int top = hold(o.y), bottom = hold(static_cast<long long>(o.y) + o.h);
-        o.x = left;
-        o.w = right - left;
-        o.y = top;
-        o.h = bottom - top;
-        o.playerx = hold(o.playerx);
-        o.playery = hold(o.playery);
-    }
-    return out;
-}
-
 std::string level_text(const EditLevel& l, const std::string& header) {
     std::ostringstream out;
     if (!header.empty()) out << header << "\n";

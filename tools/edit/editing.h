@@ -67,11 +67,6 @@ int object_at(const EditLevel& l, int x, int y);
 struct Finding;
 std::vector<Finding> overlap_findings(const std::vector<object>& list);
 
-// The level as the level kit's checks and search are given it: the kit adds sizes to positions in
-// 32-bit arithmetic, so every edge (and the start) is held within a million pixels of the
-// screen. Nothing within reach of the fly or of a robot in a check's time changes.
-std::vector<object> within_reach(const std::vector<object>& list);
-
 // The level file's text: the kept header, MAIN, then one section per object in list order.
 std::string level_text(const EditLevel& l, const std::string& header);
 

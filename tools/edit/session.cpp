@@ -66,7 +66,7 @@ void stage_view(EditSession& ui) {
 }
 
 void start_route_search(EditSession& ui) {
-    const std::vector<object> list = within_reach(level(ui).objects);
+    const std::vector<object> list = level(ui).objects;
     ui.route_shown = false;
     if (!start_background(ui.route_job, [list] { return route_answer(list, SearchLimits{}); })) {
         ui.route_line = "route: the search could not be started";
@@ -81,7 +81,7 @@ void start_route_search(EditSession& ui) {
 void level_changed(EditSession& ui) {
     const EditLevel& l = level(ui);
     if (ui.selected >= static_cast<int>(l.objects.size())) ui.selected = -1;
-    const std::vector<object> list = within_reach(l.objects);
+    const std::vector<object> list = l.objects;
     ui.layout = check_layout(list);
     const std::vector<Finding> overlaps = overlap_findings(l.objects);
     ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
