@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,17 +92,17 @@ TEST(LevelChecker, ProvesALevelWithoutAWayToTheKeyUnbeatable) {
     EXPECT_EQ(status, 1) << out;
 }
 
-TEST(LevelChecker, GuidedSearchTakesOverAtTheStateCap) {
-    // The kept level's shortest solution takes about 200 breadth-first states, the guided search
-    // about 40.
+TEST(LevelChecker, SearchStopsAtTheStateCap) {
+    // The guided search solves the kept level in about 40 states; the breadth-first search, which
+    // tries when the guided one finds nothing, would need about 200.
     struct CapCase {
         const char* options;
         const char* expected;
         int status;
     };
     const CapCase cases[] = {
-        {"--max-states 100", "  solution: 12 ticks, by a guided search", 0},
-        {"--max-states 100 --must-solve", "  solution: 12 ticks, by a guided search", 0},
+        {"--max-states 100", "  solution: 12 ticks, by the guided search", 0},
+        {"--max-states 100 --must-solve", "  solution: 12 ticks, by the guided search", 0},
         {"--max-states 20", "  solution: not found (more than 20 states)", 0},
         {"--max-states 20 --must-solve", "  solution: not found (more than 20 states)", 1},
     };
@@ -138,6 +140,95 @@ TEST(LevelChecker, PlaysAScriptWithEveryPressShiftedByTheSlack) {
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.what << ":\n" << out;
         EXPECT_EQ(status, c.status) << c.what << ":\n" << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Flat ground with a pit two tiles wide at x 192 to 256, the key beyond it, the door at the end.
+std::string pit_level() {
+    std::string s = "[MAIN]\nobjects = 11\nplayerx = 40\nplayery = 424\n";
+    int n = 0;
+    auto add = [&](int type, int x, int y, int w, int h, int solid) {
+        s += "[object-" + std::to_string(++n) + "]\ntype = " + std::to_string(type) + "\nx = " + std::to_string(x) +
+             "\ny = " + std::to_string(y) + "\nw = " + std::to_string(w) + "\nh = " + std::to_string(h) +
+             "\nsolid = " + std::to_string(solid) + "\n";
+    };
+    for (int x = 0; x < 640; x += 64)
+        if (x != 192) add(OBJ_GROUND, x, 448, 64, 32, 1);
+    add(OBJ_KEY, 420, 432, 24, 16, 0);
+    add(OBJ_GOAL, 560, 400, 32, 48, 0);
+    return s;
+}
+
+// The numbers of a profile row: ticks, jumps, wall jumps, clings, robots, top y, slack.
+std::vector<std::string> profile_row(const std::string& out, const std::string& who) {
+    const size_t at = out.find("  " + who + " ");
+    std::vector<std::string> row;
+    if (at == std::string::npos) return row;
+    std::istringstream line(out.substr(at + who.size() + 2, out.find('\n', at) - at - who.size() - 2));
+    std::string field;
+    while (row.size() < 7 && line >> field) row.push_back(field);
+    return row;
+}
+
+TEST(LevelChecker, ProfilesTheShippedSolutionBesideItsOwnRoute) {
+    // Walking right, the jump over the pit leaves the ground on tick 49, 50 or 51: earlier, the fly
+    // falls short and clings to the pit's far wall; later, it walks into the pit. Pressed on tick
+    // 50 it keeps one tick of slack either way. A jump from the ground rises 36 px.
+    struct ProfileCase {
+        const char* what;
+        const char* script;
+        std::vector<std::string> row;
+    };
+    const ProfileCase cases[] = {
+        {"a jump in the middle of its window", "49*R\nU\n149*R\n", {"167", "1", "0", "0", "0", "388", "1"}},
+        {"a jump at the window's edge", "48*R\nU\n150*R\n", {"167", "1", "0", "0", "0", "388", "0"}},
+    };
+    const std::string dir = scratch_dir("levels");
+    write_file(dir + "/Pit.kmp", pit_level());
+    std::filesystem::create_directory(dir + "/solutions");
+    for (const ProfileCase& c : cases) {
+        write_file(dir + "/solutions/Pit.script", c.script);
+        int status = -1;
+        const std::string out = run_levels_tool(dir, "--profile Pit.kmp", status);
+        EXPECT_EQ(status, 0) << c.what << ":\n" << out;
+        EXPECT_EQ(profile_row(out, "shipped"), c.row) << c.what << ":\n" << out;
+        // The checker's own route passes the door too, and rises as high as a jump takes it.
+        const std::vector<std::string> own = profile_row(out, "checker");
+        ASSERT_EQ(own.size(), 7u) << out;
+        EXPECT_EQ(own[5], "388") << out;
+    }
+    // Without a shipped solution the checker's route is still measured.
+    const std::string bare = scratch_dir("levels");
+    write_file(bare + "/Pit.kmp", pit_level());
+    int status = -1;
+    const std::string out = run_levels_tool(bare, "--profile Pit.kmp", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("  shipped   none (solutions/Pit.script)"), std::string::npos) << out;
+}
+
+TEST(LevelChecker, DrawsTheLevelWithItsRoute) {
+    const std::string dir = copy_content("levels");
+    write_file(dir + "/Pit.kmp", pit_level());
+    std::filesystem::create_directory(dir + "/solutions");
+    write_file(dir + "/solutions/Pit.script", "49*R\nU\n149*R\n");
+    int status = -1;
+    std::string out = run_levels_tool(dir, "--draw route.png Pit.kmp", status);
+    ASSERT_EQ(status, 0) << out;
+    Image png;
+    ASSERT_TRUE(read_png(dir + "/route.png", png));
+    ASSERT_EQ(png.w, 640);
+    ASSERT_EQ(png.h, 480);
+    // The start's dot covers the fly: white in the middle of a dark rim.
+    EXPECT_EQ(png.at(52, 436), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(png.at(50, 434), (std::vector<int>{24, 24, 48}));
+
+    write_file(dir + "/Broken.kmp", "[MAIN]\nobjects = -1\n");
+    out = run_levels_tool(dir, "--draw broken.png Broken.kmp", status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Broken.kmp: cannot load"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-# The frame tool's tests run the built tool and read its PNG back through libpng.
+# The frame tool's tests run the built tool.
 if(TARGET wingless-shot)
   add_dependencies(wingless_tests wingless-shot)
-  find_package(PNG REQUIRED)
-  target_link_libraries(wingless_tests PRIVATE PNG::PNG)
 endif()

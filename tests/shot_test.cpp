@@ -2,7 +2,6 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,25 +12,6 @@
 #include "support.h"
 
 namespace {
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;  // row by row, three bytes a pixel
-};
-
-// Reads a PNG as 8-bit RGB through libpng. Returns false on anything it cannot read.
-bool read_png(const std::string& path, Image& img) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-    image.format = PNG_FORMAT_RGB;
-    img.w = static_cast<int>(image.width);
-    img.h = static_cast<int>(image.height);
-    img.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 // Runs the tool in dir on a script; returns its exit status.
 int shoot(const std::string& dir, const std::string& options, const std::string& script) {

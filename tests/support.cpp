@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <allegro.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,4 +105,22 @@ void release_input() {
 void free_game(GameState& g) {
     clean_up(g);
     release_sprite_set(g.sprites);
+}
+
+std::vector<int> Image::at(int x, int y) const {
+    const size_t i = 3 * (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x));
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+bool read_png(const std::string& path, Image& img) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    image.format = PNG_FORMAT_RGB;
+    img.w = static_cast<int>(image.width);
+    img.h = static_cast<int>(image.height);
+    img.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
 }

@@ -48,3 +48,14 @@ void release_input();
 
 // Frees what start-up made (levels, back buffer, pictures).
 void free_game(GameState& g);
+
+// A PNG read back as 8-bit RGB, row by row, three bytes a pixel.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    // The pixel at (x, y) as red, green and blue.
+    std::vector<int> at(int x, int y) const;
+};
+
+// Reads a PNG through libpng; false on anything it cannot read.
+bool read_png(const std::string& path, Image& img);

@@ -312,12 +312,71 @@ SearchResult ended(int outcome, size_t states) {
     return r;
 }
 
-// Ticks the fly needs at the least to touch box b from (x, y): it walks 3 px a tick and moves at
-// most 18 px a tick up or down.
-int ticks_to(int x, int y, const object& b) {
-    const int dx = std::max({0, b.x - (x + fly_size), x - (b.x + b.w)});
-    const int dy = std::max({0, b.y - (y + fly_size), y - (b.y + b.h)});
-    return std::max((dx + 2) / 3, (dy + 17) / 18);
+// A map of the ticks the fly needs at the least to reach a box, from every cell of a coarse grid
+// over the screen: it walks 3 px a tick, falls at most 18 and climbs, jumping or off walls, about
+// 5. Solid objects block the way, so a route that must climb round a wall is measured round it.
+// Not a strict bound (a single jump tick climbs 8 px), but the guided search only needs a guide.
+struct DistanceMap {
+    static const int cell = 4;
+    static const int cols = 640 / cell + 1, rows = 480 / cell + 1;
+    std::vector<double> ticks = std::vector<double>(static_cast<size_t>(cols * rows), 1e9);
+
+    double at(int x, int y) const {
+        const int cx = std::clamp(x / cell, 0, cols - 1), cy = std::clamp(y / cell, 0, rows - 1);
+        return ticks[static_cast<size_t>(cy * cols + cx)];
+    }
+};
+
+DistanceMap distances_to(const object& target, const std::vector<object>& list) {
+    const int c = DistanceMap::cell, cols = DistanceMap::cols, rows = DistanceMap::rows;
+    // A fly's box at the cell's corner that overlaps a solid blocks the cell; boxes are shrunk a
+    // little so that a gap the fly fits through exactly stays open on the grid.
+    const int give = 2;
+    std::vector<char> blocked(static_cast<size_t>(cols * rows), 0);
+    for (const object& o : list) {
+        if (o.solid != 1) continue;
+        const int x0 = std::max(0, (o.x + give - fly_size) / c), x1 = std::min(cols - 1, (o.x + o.w - give) / c);
+        const int y0 = std::max(0, (o.y + give - fly_size) / c), y1 = std::min(rows - 1, (o.y + o.h - give) / c);
+        for (int cy = y0; cy <= y1; ++cy)
+            for (int cx = x0; cx <= x1; ++cx) {
+                const int x = cx * c, y = cy * c;
+                if (x + fly_size > o.x + give && x < o.x + o.w - give && y + fly_size > o.y + give && y < o.y + o.h - give)
+                    blocked[static_cast<size_t>(cy * cols + cx)] = 1;
+            }
+    }
+    DistanceMap m;
+    using Item = std::pair<double, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < cols; ++cx) {
+            const int x = cx * c, y = cy * c;
+            if (x + fly_size + c > target.x - 1 && x <= target.x + target.w && y + fly_size + c > target.y &&
+                y <= target.y + target.h) {
+                m.ticks[static_cast<size_t>(cy * cols + cx)] = 0;
+                open.push({0.0, cy * cols + cx});
+            }
+        }
+    const double walk = c / 3.0, fall = c / 18.0, climb = c / 5.0;
+    while (!open.empty()) {
+        const auto [d, at] = open.top();
+        open.pop();
+        if (d > m.ticks[static_cast<size_t>(at)]) continue;
+        const int ax = at % cols, ay = at / cols;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int bx = ax + dx, by = ay + dy;
+                if ((dx == 0 && dy == 0) || bx < 0 || by < 0 || bx >= cols || by >= rows) continue;
+                const size_t b = static_cast<size_t>(by * cols + bx);
+                if (blocked[b]) continue;
+                // The fly moves from b to at: up when at lies above b.
+                const double step = std::max(dx != 0 ? walk : 0.0, dy < 0 ? fall : dy > 0 ? climb : 0.0);
+                if (d + step < m.ticks[b]) {
+                    m.ticks[b] = d + step;
+                    open.push({d + step, static_cast<int>(b)});
+                }
+            }
+    }
+    return m;
 }
 
 // Two guided nodes count as one when the fly is the same and so are the robots within reach of it.
@@ -392,22 +451,30 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
         if (o.type == OBJ_GOAL && door == nullptr) door = &o;
     }
     if (key_box == nullptr || door == nullptr) return ended(ROUTE_NONE, 0);
-    const int key_to_door = ticks_to(key_box->x, key_box->y, *door);
+    const DistanceMap to_key = distances_to(*key_box, list);
+    const DistanceMap to_door = distances_to(*door, list);
+    const double key_to_door = to_door.at(key_box->x, key_box->y);
     auto to_go = [&](const Node& n) {
-        return n.key != 0 ? ticks_to(n.x, n.y, *door) : ticks_to(n.x, n.y, *key_box) + key_to_door;
+        return n.key != 0 ? to_door.at(n.x, n.y) : to_key.at(n.x, n.y) + key_to_door;
     };
 
     std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
     std::vector<Node> nodes{take_fly(g, -1, 0)};
     std::vector<int> depth{0};
     std::unordered_set<unsigned long long> seen{near_key(nodes[0], robots_at[0])};
-    using Entry = std::pair<long, long>;  // (ticks spent + ticks to go, node), smallest first
+    // (ticks spent + weighted ticks to go, node), smallest first; among equals the deeper node.
+    struct Entry {
+        double f;
+        int depth;
+        long node;
+        bool operator>(const Entry& o) const { return f != o.f ? f > o.f : depth < o.depth; }
+    };
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    open.push({to_go(nodes[0]), 0});
+    open.push({limits.weight * to_go(nodes[0]), 0, 0});
     long popped = 0;
     while (!open.empty()) {
         if (cancelled(limits, static_cast<size_t>(++popped))) return ended(ROUTE_CANCELLED, nodes.size());
-        const size_t n = static_cast<size_t>(open.top().second);
+        const size_t n = static_cast<size_t>(open.top().node);
         open.pop();
         const Node from = nodes[n];
         const size_t t = static_cast<size_t>(depth[n]);
@@ -421,7 +488,8 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
             if (!seen.insert(near_key(to, robots_at[t + 1])).second) continue;
             nodes.push_back(to);
             depth.push_back(static_cast<int>(t) + 1);
-            open.push({static_cast<long>(t) + 1 + to_go(to), static_cast<long>(nodes.size()) - 1});
+            open.push({static_cast<double>(t + 1) + limits.weight * to_go(to), static_cast<int>(t) + 1,
+                       static_cast<long>(nodes.size()) - 1});
             if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
         }
     }
@@ -429,12 +497,10 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
 }
 
 SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits) {
-    SearchResult r = search_shortest(list, limits);
-    if (r.outcome != ROUTE_CAPPED) return r;
-    SearchResult guided = search_guided(list, limits);
-    // Its "none" proves nothing: the guided search merges states.
-    if (guided.outcome == ROUTE_NONE) guided.outcome = ROUTE_CAPPED;
-    return guided;
+    const SearchResult guided = search_guided(list, limits);
+    if (guided.outcome == ROUTE_FOUND || guided.outcome == ROUTE_CANCELLED) return guided;
+    // The guided search merges states, so its "none" proves nothing; the breadth-first one can.
+    return search_shortest(list, limits);
 }
 
 Trace trace_script(const std::vector<object>& list, const Script& script) {
@@ -465,6 +531,17 @@ Trace trace_script(const std::vector<object>& list, const Script& script) {
             else if (before.airborne == 0 && g.ps.airborne != 0 && g.ps.velocity > 0)
                 tt.mark = MARK_JUMP;
             trace.ticks.push_back(tt);
+            const std::vector<object>& live = g.level_set.levels[0].object_list;
+            for (int r : s.robots) {
+                const object& o = live[static_cast<size_t>(r)];
+                const long long gap_x = std::max({0LL, static_cast<long long>(o.x) - (tt.x + fly_size),
+                                                  static_cast<long long>(tt.x) - (static_cast<long long>(o.x) + o.w)});
+                const long long gap_y = std::max({0LL, static_cast<long long>(o.y) - (tt.y + fly_size),
+                                                  static_cast<long long>(tt.y) - (static_cast<long long>(o.y) + o.h)});
+                if (gap_x < route_reach && gap_y < route_reach &&
+                    std::find(trace.robots_passed.begin(), trace.robots_passed.end(), r) == trace.robots_passed.end())
+                    trace.robots_passed.push_back(r);
+            }
             if (g.end_status == 0) {
                 trace.won_at = t;
                 return trace;
@@ -484,36 +561,99 @@ long play_script(const std::vector<object>& list, const Script& script, std::str
     return t.won_at;
 }
 
+bool is_press(const Script& s, size_t k) {
+    return k >= 1 && k + 1 < s.steps.size() && s.steps[k].repeat <= 3;
+}
+
+Script with_hold(const Script& s) {
+    Script held = s;
+    if (held.steps.empty()) return held;
+    ScriptStep hold = held.steps.back();
+    for (const ScriptStep& step : held.steps) {
+        const TickInput& in = step.input;
+        if (in.left || in.right || in.up || in.down) hold = step;
+    }
+    hold.repeat = 30;
+    held.steps.push_back(hold);
+    return held;
+}
+
+long play_shifted(const std::vector<object>& list, Script held, size_t k, int shift, std::string& why) {
+    ScriptStep& before = held.steps[k - 1];
+    ScriptStep& after = held.steps[k + 1];
+    if (before.repeat + shift < 1 || after.repeat - shift < 1) return 1;
+    before.repeat += shift;
+    after.repeat -= shift;
+    return play_script(list, held, why);
+}
+
+int press_slack(const std::vector<object>& list, const Script& held, size_t k, int most) {
+    std::string why;
+    for (int n = 1; n <= most; ++n)
+        if (play_shifted(list, held, k, -n, why) == 0 || play_shifted(list, held, k, n, why) == 0) return n - 1;
+    return most;
+}
+
+RouteProfile profile_route(const std::vector<object>& list, const Script& script, int most_slack) {
+    RouteProfile p;
+    const Trace t = trace_script(list, script);
+    p.ticks = t.won_at;
+    p.why = t.why;
+    p.highest = t.start_y;
+    for (const TraceTick& tt : t.ticks) {
+        p.highest = std::min(p.highest, tt.y);
+        p.jumps += tt.mark == MARK_JUMP;
+        p.wall_jumps += tt.mark == MARK_WALL_JUMP;
+        p.clings += tt.mark == MARK_CLING;
+    }
+    p.robots = static_cast<int>(t.robots_passed.size());
+    if (p.ticks == 0) return p;
+    // Only the presses up to the door count: the last line may run on past it.
+    const Script held = with_hold(script);
+    long at = 0;
+    for (size_t k = 0; k + 2 < held.steps.size() && at < p.ticks; ++k) {
+        at += held.steps[k].repeat;
+        if (!is_press(held, k)) continue;
+        const int slack = press_slack(list, held, k, most_slack);
+        p.slack = p.slack < 0 ? slack : std::min(p.slack, slack);
+    }
+    return p;
+}
+
 namespace {
 
+// Each mark has a dark rim so that it reads on the sky and on the crates alike.
 void mark(BITMAP* b, int cx, int cy, int kind) {
-    const int ink = makecol(20, 20, 40);
+    const int rim = makecol(24, 24, 48), white = makecol(255, 255, 255);
     switch (kind) {
-        case MARK_JUMP:
-            triangle(b, cx - 4, cy + 3, cx + 4, cy + 3, cx, cy - 4, makecol(255, 255, 255));
-            triangle(b, cx - 2, cy + 2, cx + 2, cy + 2, cx, cy - 2, makecol(60, 140, 255));
+        case MARK_JUMP:  // a blue arrowhead: up
+            triangle(b, cx - 6, cy + 4, cx + 6, cy + 4, cx, cy - 6, rim);
+            triangle(b, cx - 4, cy + 3, cx + 4, cy + 3, cx, cy - 4, makecol(90, 170, 255));
             break;
-        case MARK_CLING:
-            rectfill(b, cx - 3, cy - 3, cx + 3, cy + 3, makecol(255, 255, 255));
-            rectfill(b, cx - 2, cy - 2, cx + 2, cy + 2, makecol(255, 150, 0));
+        case MARK_CLING:  // an orange square: holding on
+            rectfill(b, cx - 4, cy - 4, cx + 4, cy + 4, rim);
+            rectfill(b, cx - 3, cy - 3, cx + 3, cy + 3, makecol(255, 160, 20));
             break;
-        case MARK_WALL_JUMP:
-            circlefill(b, cx, cy, 5, makecol(255, 255, 255));
-            circlefill(b, cx, cy, 3, makecol(230, 40, 40));
+        case MARK_WALL_JUMP:  // a red disc: off the wall
+            circlefill(b, cx, cy, 6, rim);
+            circlefill(b, cx, cy, 4, makecol(235, 50, 50));
             break;
         case MARK_KEY:
-        case MARK_DOOR:
-            circle(b, cx, cy, 9, makecol(255, 255, 255));
-            circle(b, cx, cy, 8, makecol(255, 210, 0));
-            circle(b, cx, cy, 7, makecol(255, 210, 0));
+        case MARK_DOOR:  // a gold ring round the fly
+            circle(b, cx, cy, 12, rim);
+            circle(b, cx, cy, 11, makecol(255, 215, 0));
+            circle(b, cx, cy, 10, makecol(255, 215, 0));
+            circle(b, cx, cy, 9, rim);
             break;
         case MARK_DEATH:
-            line(b, cx - 5, cy - 5, cx + 5, cy + 5, makecol(230, 0, 0));
-            line(b, cx - 5, cy + 5, cx + 5, cy - 5, makecol(230, 0, 0));
+            for (int d = -1; d <= 1; ++d) {
+                line(b, cx - 6 + d, cy - 6, cx + 6 + d, cy + 6, makecol(230, 0, 0));
+                line(b, cx - 6 + d, cy + 6, cx + 6 + d, cy - 6, makecol(230, 0, 0));
+            }
             break;
-        default:
-            rectfill(b, cx - 1, cy - 1, cx + 1, cy + 1, makecol(255, 255, 255));
-            putpixel(b, cx, cy, ink);
+        default:  // a small white dot every few ticks
+            rectfill(b, cx - 2, cy - 2, cx + 2, cy + 2, rim);
+            rectfill(b, cx - 1, cy - 1, cx + 1, cy + 1, white);
             break;
     }
 }
