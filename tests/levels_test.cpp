@@ -146,9 +146,10 @@ TEST(LevelChecker, PlaysAScriptWithEveryPressShiftedByTheSlack) {
 
 namespace {
 
-// Flat ground with a pit two tiles wide at x 192 to 256, the key beyond it, the door at the end.
-std::string pit_level() {
-    std::string s = "[MAIN]\nobjects = 11\nplayerx = 40\nplayery = 424\n";
+// Flat ground with a pit a tile wide at x 192 to 256, or a wall two crates high at x 200; the key
+// beyond it, the door at the end.
+std::string flat_level(bool wall) {
+    std::string s = "[MAIN]\nobjects = " + std::string(wall ? "14" : "11") + "\nplayerx = 40\nplayery = 424\n";
     int n = 0;
     auto add = [&](int type, int x, int y, int w, int h, int solid) {
         s += "[object-" + std::to_string(++n) + "]\ntype = " + std::to_string(type) + "\nx = " + std::to_string(x) +
@@ -156,11 +157,16 @@ std::string pit_level() {
              "\nsolid = " + std::to_string(solid) + "\n";
     };
     for (int x = 0; x < 640; x += 64)
-        if (x != 192) add(OBJ_GROUND, x, 448, 64, 32, 1);
-    add(OBJ_KEY, 420, 432, 24, 16, 0);
+        if (wall || x != 192) add(OBJ_GROUND, x, 448, 64, 32, 1);
+    if (wall) {
+        add(OBJ_CRATE, 200, 416, 32, 32, 1);
+        add(OBJ_CRATE, 200, 384, 32, 32, 1);
+    }
+    add(OBJ_KEY, wall ? 300 : 420, 432, 24, 16, 0);
     add(OBJ_GOAL, 560, 400, 32, 48, 0);
     return s;
 }
+std::string pit_level() { return flat_level(false); }
 
 // The numbers of a profile row: ticks, jumps, wall jumps, clings, robots, top y, slack.
 std::vector<std::string> profile_row(const std::string& out, const std::string& who) {
@@ -179,26 +185,32 @@ TEST(LevelChecker, ProfilesTheShippedSolutionBesideItsOwnRoute) {
     // 50 it keeps one tick of slack either way. A jump from the ground rises 36 px.
     struct ProfileCase {
         const char* what;
+        const char* level;
         const char* script;
         std::vector<std::string> row;
     };
     const ProfileCase cases[] = {
-        {"a jump in the middle of its window", "49*R\nU\n149*R\n", {"167", "1", "0", "0", "0", "388", "1"}},
-        {"a jump at the window's edge", "48*R\nU\n150*R\n", {"167", "1", "0", "0", "0", "388", "0"}},
+        {"a jump in the middle of its window", "Pit", "49*R\nU\n149*R\n", {"167", "1", "0", "0", "0", "388", "1"}},
+        {"a jump at the window's edge", "Pit", "48*R\nU\n150*R\n", {"167", "1", "0", "0", "0", "388", "0"}},
+        // Against the wall: a cling, then UP to jump off it and onto the crates.
+        {"a cling, then a jump off the wall", "Wall", "40*R\nUR\n12*R\nUR\n200*R\n",
+         {"178", "1", "1", "1", "0", "360", "3"}},
+        // UP and the arrow held as the fly meets the wall: it clings and jumps off in one tick.
+        {"a jump off the wall in the tick it clings", "Wall", "40*R\n12*UR\n200*R\n",
+         {"170", "1", "1", "1", "0", "324", "-"}},
     };
     const std::string dir = scratch_dir("levels");
     write_file(dir + "/Pit.kmp", pit_level());
+    write_file(dir + "/Wall.kmp", flat_level(true));
     std::filesystem::create_directory(dir + "/solutions");
     for (const ProfileCase& c : cases) {
-        write_file(dir + "/solutions/Pit.script", c.script);
+        write_file(dir + "/solutions/" + c.level + ".script", c.script);
         int status = -1;
-        const std::string out = run_levels_tool(dir, "--profile Pit.kmp", status);
+        const std::string out = run_levels_tool(dir, "--profile " + std::string(c.level) + ".kmp", status);
         EXPECT_EQ(status, 0) << c.what << ":\n" << out;
         EXPECT_EQ(profile_row(out, "shipped"), c.row) << c.what << ":\n" << out;
-        // The checker's own route passes the door too, and rises as high as a jump takes it.
-        const std::vector<std::string> own = profile_row(out, "checker");
-        ASSERT_EQ(own.size(), 7u) << out;
-        EXPECT_EQ(own[5], "388") << out;
+        // The checker's own route passes the door too.
+        EXPECT_EQ(profile_row(out, "checker").size(), 7u) << out;
     }
     // Without a shipped solution the checker's route is still measured.
     const std::string bare = scratch_dir("levels");

@@ -521,15 +521,18 @@ Trace trace_script(const std::vector<object>& list, const Script& script) {
             tt.x = g.ps.player.x;
             tt.y = g.ps.player.y;
             tt.state = g.ps.player_state;
+            // A fly that meets a wall with the arrow and UP held clings and jumps off it in the
+            // same tick: only the spent grab tells that it clung.
+            const bool was_clinging = before.player_state == PLAYER_WALLGRAB;
+            tt.clung = !was_clinging && (g.ps.player_state == PLAYER_WALLGRAB || (before.can_grab == 1 && g.ps.can_grab == 0));
+            tt.wall_jump = (was_clinging || tt.clung) && g.ps.player_state == PLAYER_NORMAL && st.input.up;
+            tt.jumped = before.airborne == 0 && g.ps.airborne != 0 && g.ps.velocity > 0;
             if (g.end_status == 0) tt.mark = MARK_DOOR;
             else if (g.ps.player_state == PLAYER_DYING) tt.mark = MARK_DEATH;
             else if (g.progress.key_taken[0] != 0 && had_key == 0) tt.mark = MARK_KEY;
-            else if (before.player_state == PLAYER_WALLGRAB && g.ps.player_state != PLAYER_WALLGRAB && st.input.up)
-                tt.mark = MARK_WALL_JUMP;
-            else if (before.player_state != PLAYER_WALLGRAB && g.ps.player_state == PLAYER_WALLGRAB)
-                tt.mark = MARK_CLING;
-            else if (before.airborne == 0 && g.ps.airborne != 0 && g.ps.velocity > 0)
-                tt.mark = MARK_JUMP;
+            else if (tt.wall_jump) tt.mark = MARK_WALL_JUMP;
+            else if (tt.clung) tt.mark = MARK_CLING;
+            else if (tt.jumped) tt.mark = MARK_JUMP;
             trace.ticks.push_back(tt);
             const std::vector<object>& live = g.level_set.levels[0].object_list;
             for (int r : s.robots) {
@@ -602,9 +605,9 @@ RouteProfile profile_route(const std::vector<object>& list, const Script& script
     p.highest = t.start_y;
     for (const TraceTick& tt : t.ticks) {
         p.highest = std::min(p.highest, tt.y);
-        p.jumps += tt.mark == MARK_JUMP;
-        p.wall_jumps += tt.mark == MARK_WALL_JUMP;
-        p.clings += tt.mark == MARK_CLING;
+        p.jumps += tt.jumped;
+        p.wall_jumps += tt.wall_jump;
+        p.clings += tt.clung;
     }
     p.robots = static_cast<int>(t.robots_passed.size());
     if (p.ticks == 0) return p;

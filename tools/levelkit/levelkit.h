@@ -87,7 +87,8 @@ enum {
 struct TraceTick {
     int x = 0, y = 0;  // the fly after the tick
     int state = 0;     // player_state after the tick
-    int mark = MARK_NONE;
+    bool jumped = false, clung = false, wall_jump = false;
+    int mark = MARK_NONE;  // the one drawn: the door, a death, the key, then the moves
 };
 
 struct Trace {
