@@ -4,9 +4,19 @@ if(TARGET wingless-levels AND TARGET wingless-replay)
   set(solutions ${CMAKE_SOURCE_DIR}/data/levels/solutions)
   add_test(NAME levels_check COMMAND wingless-levels --must-solve WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
   set_tests_properties(levels_check PROPERTIES TIMEOUT 600)
+  # The slack every press of a solution keeps, level by level: forgiving at first, narrowing to a
+  # tick either way in the last two levels.
+  set(slack_1 4)
+  set(slack_2 4)
+  set(slack_3 2)
+  set(slack_4 2)
+  set(slack_5 2)
+  set(slack_6 2)
+  set(slack_7 1)
+  set(slack_8 1)
   foreach(k 1 2 3 4 5 6 7 8)
     add_test(NAME levels_solution_${k}
-      COMMAND wingless-levels --play Level${k}.kmp ${solutions}/Level${k}.script --slack 2
+      COMMAND wingless-levels --play Level${k}.kmp ${solutions}/Level${k}.script --slack ${slack_${k}}
       WORKING_DIRECTORY ${WINGLESS_CONTENT_DIR})
   endforeach()
   # One run through the real replay tool: each solution starts where the one before it passed the door.

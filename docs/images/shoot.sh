@@ -25,3 +25,11 @@ printf '@-16,-16\n22*R\nX\n3*-\n' | shoot sign
 # A robot walks to the fly in a level of its own and meets it in the air.
 cp "$here/dying-level.kmp" Level1.kmp
 printf '@-16,-16\n74*-\nU\n21*-\n' | shoot dying
+
+# Each level at its start, played as the first level, and with its shipped solution drawn over it.
+for k in 1 2 3 4 5 6 7 8; do
+    cp "$build"/content/Level$k.kmp Level1.kmp
+    printf '@-16,-16\n-\n' | shoot level$k
+    "$build/wingless-levels" --draw "$here/route$k.png" --solutions "$here/../../data/levels/solutions" \
+        "$build"/content/Level$k.kmp > /dev/null
+done
