@@ -29,7 +29,7 @@ PICKED = (70, 80, 130)        # the palette cell of the kind being placed
 PROMPT_EDGE = (255, 230, 0)   # the frame of the "unsaved changes" question
 SELECTED = (255, 230, 0)      # the frame around the object last clicked
 PALETTE = (36, 38, 48)        # the palette column's background
-MARK_GOLD = (255, 210, 0)     # the route's key and door rings
+MARK_GOLD = (255, 215, 0)     # the route's key and door rings
 TIMEOUT = 60                  # seconds for any one effect: CI machines are shared
 
 

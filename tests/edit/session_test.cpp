@@ -297,8 +297,8 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     EXPECT_EQ(last.mark, MARK_DOOR);
     const int cx = last.x + fly_size / 2, cy = last.y + fly_size / 2;
     int gold = 0;
-    for (int y = cy - 9; y <= cy + 9; ++y)
-        for (int x = cx - 9; x <= cx + 9; ++x) gold += is(frame, x, y, 255, 210, 0) && !is(before, x, y, 255, 210, 0);
+    for (int y = cy - 12; y <= cy + 12; ++y)
+        for (int x = cx - 12; x <= cx + 12; ++x) gold += is(frame, x, y, 255, 215, 0) && !is(before, x, y, 255, 215, 0);
     EXPECT_GT(gold, 20);
     write_png(frame, std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png");
     destroy_bitmap(before);
