@@ -1,6 +1,5 @@
-# The frame tool's tests run the built tool and read its PNG back through zlib.
+# The frame tool's tests run the built tool and read its PNG back through libpng.
 if(TARGET wingless-shot)
   add_dependencies(wingless_tests wingless-shot)
-  find_package(ZLIB REQUIRED)
-  target_link_libraries(wingless_tests PRIVATE ZLIB::ZLIB)
+  target_link_libraries(wingless_tests PRIVATE PNG::PNG)
 endif()

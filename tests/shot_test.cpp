@@ -2,9 +2,10 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,46 +20,21 @@ struct Image {
     std::vector<unsigned char> rgb;  // row by row, three bytes a pixel
 };
 
-unsigned long be32(const std::string& s, size_t at) {
-    unsigned long v = 0;
-    for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(s[at + k]);
-    return v;
-}
-
-// Reads the tool's PNG: 8-bit RGB, rows unfiltered. Returns false on anything else.
+// Reads the tool's PNG as 8-bit RGB. Returns false unless it is a PNG of an opaque picture.
 bool read_png(const std::string& path, Image& img) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string s = all.str();
-    if (s.size() < 8 || s.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
-    std::string packed;
-    for (size_t at = 8; at + 12 <= s.size();) {
-        const unsigned long len = be32(s, at);
-        const std::string type = s.substr(at + 4, 4);
-        const std::string data = s.substr(at + 8, len);
-        const unsigned long crc = crc32(0L, reinterpret_cast<const Bytef*>(s.data() + at + 4), static_cast<uInt>(len + 4));
-        if (be32(s, at + 8 + len) != crc) return false;
-        if (type == "IHDR") {
-            img.w = static_cast<int>(be32(data, 0));
-            img.h = static_cast<int>(be32(data, 4));
-            if (data.compare(8, 5, std::string("\x08\x02\x00\x00\x00", 5)) != 0) return false;
-        }
-        if (type == "IDAT") packed += data;
-        at += 12 + len;
-    }
-    std::vector<unsigned char> raw(static_cast<size_t>(img.h) * (1 + 3 * static_cast<size_t>(img.w)));
-    uLongf size = raw.size();
-    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
-        size != raw.size())
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    if ((image.format & PNG_FORMAT_FLAG_ALPHA) != 0) {
+        png_image_free(&image);
         return false;
-    for (int y = 0; y < img.h; ++y) {
-        const size_t row = static_cast<size_t>(y) * (1 + 3 * static_cast<size_t>(img.w));
-        if (raw[row] != 0) return false;
-        img.rgb.insert(img.rgb.end(), raw.begin() + static_cast<long>(row) + 1,
-                       raw.begin() + static_cast<long>(row) + 1 + 3 * img.w);
     }
-    return true;
+    image.format = PNG_FORMAT_RGB;
+    img.w = static_cast<int>(image.width);
+    img.h = static_cast<int>(image.height);
+    img.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    return png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr) != 0;
 }
 
 // Runs the tool in dir on a script; returns its exit status.
