@@ -43,6 +43,9 @@ foreach(file wingless.6 changelog)
 endforeach()
 add_custom_target(dist ALL DEPENDS ${WINGLESS_ICONS} ${WINGLESS_GZIPPED})
 
+# Relocations read-only before the game starts (Debian's hardening).
+target_link_options(wingless PRIVATE -Wl,-z,relro,-z,now)
+
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
 install(TARGETS wingless RUNTIME DESTINATION lib/games/wingless)
 install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
