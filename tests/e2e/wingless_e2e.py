@@ -896,11 +896,13 @@ def case_play_pause_quit(case, x, pics):
 
     # A second walk would do no harm, but the fly must be seen still where it stood to walk again.
     press_once(game, "Right", "the fly walked right", walked, fly_at(pics, fx, fy), hold=0.25)
-    menu = open_pause_menu(game)
-    main_rows = menu["rows"]
-    menu_to_row(game, 3)
-    quit_page = menu_enter(game, lambda m: len(m["rows"]) == 2 and m["lit"] == [0]
-                           and m["rows"][0] == main_rows[3], "the quit page, 'Quit Game' highlighted")
+    menu = Menu(game)
+    quit_page = menu.go("quit", 0)
+    if quit_page is None:
+        # ENTER held through a burst of owed ticks was taken again, on the quit page's "Quit
+        # Game": the game has already ended the way this test ends it.
+        expect_exit(game, 0, "'Quit Game'")
+        return
     press_to_exit(game, "Return", "'Quit Game'", menu_is(quit_page))
 
 
@@ -924,6 +926,81 @@ def menu_is(menu):
     return check
 
 
+class Menu:
+    """The pause menu worked as a person would: look at it, then take one step towards the
+    wanted page and row. The game repeats a key held through five ticks, so a machine that
+    stalls the game while a key is down can take one press twice; every step is therefore
+    chosen from what the settled screen shows, never from a count of presses."""
+
+    # The main page's row that leads to each other page; on those, row 1 is "Back".
+    ROUTE = {"options": 1, "menu": 2, "quit": 3}
+    HOLD = 0.05  # shorter than two ticks: the less time a key is down, the rarer a repeat
+
+    def __init__(self, game):
+        self.game = game
+        self.main_rows = None
+        seen = {}
+        settle(game)
+        press_once(game, "p", "the pause menu's main page",
+                   menu_check(lambda m: len(m["rows"]) == 4 and m["lit"] == [0], seen),
+                   lambda shot: None if pause_rows(shot) is None else "a pause box", hold=self.HOLD)
+        self.main_rows = seen["rows"]
+
+    def page(self, m):
+        if len(m["rows"]) == 4:
+            return "main"
+        first = m["rows"].get(0)
+        if first == self.main_rows[3]:
+            return "quit"
+        if first is not None and text_width(first) > text_width(self.main_rows[3]):
+            return "options"  # "Fullscreen" is the one longer label
+        return "menu"
+
+    def step(self, key, m, what):
+        press_once(self.game, key, what,
+                   lambda shot: "unchanged" if menu_seen(shot) == m else None,
+                   menu_is(m), hold=self.HOLD)
+
+    def go(self, page, row):
+        """Walks the menu to the page and row; returns the menu then shown, or None if the game
+        ended on the way (only possible when heading for the quit page)."""
+        try:
+            return self.walk(page, row)
+        except CheckFailed:
+            if page != "quit":
+                raise
+            try:
+                if self.game.proc.wait(10) == 0:
+                    return None
+            except subprocess.TimeoutExpired:
+                pass
+            raise
+
+    def walk(self, page, row):
+        game = self.game
+        for _ in range(30):
+            m = menu_seen(settle(game))
+            if m is None:
+                # ENTER taken twice on a "Back" went on to "Continue": open the menu again.
+                press_once(game, "p", "the pause menu opened again",
+                           lambda shot: None if pause_rows(shot) else "no pause box",
+                           lambda shot: None if pause_rows(shot) is None else "a pause box",
+                           hold=self.HOLD)
+                continue
+            if len(m["lit"]) != 1:
+                raise CheckFailed("the pause menu shows highlight %s" % m["lit"])
+            here, at, n = self.page(m), m["lit"][0], len(m["rows"])
+            if here == page and at == row:
+                return m
+            want = row if here == page else self.ROUTE[page] if here == "main" else 1
+            if at == want:
+                self.step("Return", m, "ENTER on row %d of the %s page" % (at, here))
+            else:
+                key = "Down" if (want - at) % n <= (at - want) % n else "Up"
+                self.step(key, m, "the highlight moved off row %d of the %s page" % (at, here))
+        raise CheckFailed("the pause menu did not reach row %d of the %s page" % (row, page))
+
+
 def menu_check(want, out):
     def check(shot):
         m = menu_seen(shot)
@@ -935,96 +1012,64 @@ def menu_check(want, out):
     return check
 
 
-def open_pause_menu(game):
-    menu = {}
-    settle(game)
-    press_once(game, "p", "the pause menu's main page",
-               menu_check(lambda m: len(m["rows"]) == 4 and m["lit"] == [0], menu),
-               lambda shot: None if pause_rows(shot) is None else "a pause box")
-    return menu
-
-
-def current_menu(game, shot):
-    m = menu_seen(shot)
-    if m is None or len(m["lit"]) != 1:
-        raise CheckFailed("no pause box with one highlighted row")
-    return m
-
-
-def menu_to_row(game, row):
-    """Moves the highlight to the wanted row with UP and DOWN, whichever way is shorter, each
-    press checked for its one step; a step taken twice only means more aiming."""
-    for _ in range(12):
-        m = current_menu(game, settle(game))
-        at, n = m["lit"][0], len(m["rows"])
-        if at == row:
-            return m
-        key = "Down" if (row - at) % n <= (at - row) % n else "Up"
-        out = {}
-        press_once(game, key, "the highlight moved off row %d" % at,
-                   menu_check(lambda s, at=at, rows=m["rows"]: s["rows"] == rows and s["lit"] != [at]
-                              and len(s["lit"]) == 1, out),
-                   menu_is(m))
-    raise CheckFailed("the highlight did not reach row %d" % row)
-
-
-def menu_enter(game, want, what):
-    """Presses ENTER once on the menu as it is now; returns the menu it shows then."""
-    before = current_menu(game, settle(game))
-    out = {}
-    press_once(game, "Return", what, menu_check(want, out), menu_is(before))
-    return out
-
-
 def case_fullscreen_twice(case, x, pics):
     game, _, _ = start_level1(case, x, pics)
-    menu = open_pause_menu(game)
-    main_rows = menu["rows"]
-    menu_to_row(game, 1)
-    options = menu_enter(game, lambda m: len(m["rows"]) == 2 and m["lit"] == [0]
-                         and m["rows"][0] not in main_rows.values()
-                         and text_width(m["rows"][0]) > text_width(main_rows[3]),
-                         "the options page, 'Fullscreen' highlighted")
+    menu = Menu(game)
+    options = menu.go("options", 0)
     root = int(re.search(r"Window id: (0x[0-9a-f]+)", run(["xwininfo", "-root"], capture=True,
                          env=game.x.env).stdout.decode()).group(1), 16)
-    for n in (1, 2):
-        def switched(shot):
-            seen = pause_rows(shot)
-            top = game.parent(game.drawing)
-            in_window = top == game.window
-            if in_window == (n == 1):
-                return "the frame still %s" % ("in the window" if in_window else "full screen")
-            if seen is None or seen[0] != options["rows"] or seen[1] != [0]:
-                return "the options page not shown with 'Fullscreen' highlighted"
-            if n == 2:
-                visible = game.find_windows("--onlyvisible", "--class", "allegro")
-                if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
-                    return "visible game windows %s, not the 640x480 window %d" % (visible, game.window)
-            return None
 
-        def unswitched(shot):
-            in_window = game.parent(game.drawing) == game.window
-            if in_window != (n == 1):
-                return "the frame is %s" % ("in the window" if in_window else "full screen")
-            return menu_is(options)(shot)
+    def full_screen():
+        return game.parent(game.drawing) != game.window
 
-        time.sleep(0.2)
-        press_once(game, "Return", "'Fullscreen' #%d: %s, on the options page" %
-                   (n, "full screen" if n == 1 else "back in the window"), switched, unswitched,
-                   timeout=6.0)
-        if n == 1:
+    def on_options(shot):
+        return menu_is(options)(shot)
+
+    # Seen full screen once, then the window again; each ENTER on "Fullscreen" checked for its
+    # switch. (Should a stall make one press switch twice, the screen shows no switch and the
+    # press is simply made again.)
+    seen_full = False
+    for _ in range(8):
+        shot = settle(game)
+        problem = on_options(shot)
+        if problem is not None:
+            raise CheckFailed("the options page with 'Fullscreen' highlighted: %s" % problem)
+        if full_screen() and not seen_full:
             cover = game.parent(game.drawing)
             if game.parent(cover) != root or game.geometry(cover)[2:] != game.geometry(root)[2:]:
                 raise CheckFailed("full screen: the frame is not in a window covering the screen")
+            seen_full = True
+        elif not full_screen() and seen_full:
+            visible = game.find_windows("--onlyvisible", "--class", "allegro")
+            if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
+                raise CheckFailed("back in the window: visible game windows %s, not the 640x480 "
+                                  "window %d" % (visible, game.window))
+            break
+        was_full = full_screen()
+
+        def switched(shot, was_full=was_full):
+            if full_screen() == was_full:
+                return "the frame still %s" % ("full screen" if was_full else "in the window")
+            return on_options(shot)
+
+        def unswitched(shot, was_full=was_full):
+            if full_screen() != was_full:
+                return "the frame is %s" % ("full screen" if not was_full else "in the window")
+            return on_options(shot)
+
+        press_once(game, "Return", "'Fullscreen': %s, on the options page" %
+                   ("back in the window" if was_full else "full screen"), switched, unswitched,
+                   hold=Menu.HOLD, timeout=6.0)
+    else:
+        raise CheckFailed("'Fullscreen' twice: full screen and back not both seen")
     game.focus()
     game.calibrate_pointer()
     game.point(8, 8)
     # Back to the main page, then quit as a person would.
-    menu_to_row(game, 1)
-    menu_enter(game, lambda m: len(m["rows"]) == 4 and m["lit"] == [0], "the main page")
-    menu_to_row(game, 3)
-    quit_page = menu_enter(game, lambda m: len(m["rows"]) == 2 and m["rows"][0] == main_rows[3],
-                           "the quit page")
+    quit_page = menu.go("quit", 0)
+    if quit_page is None:
+        expect_exit(game, 0, "'Quit Game' after the full-screen switches")
+        return
     press_to_exit(game, "Return", "'Quit Game' after the full-screen switches", menu_is(quit_page))
 
 
