@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Installs what the game needs on Debian 12 (only what is missing) and builds it.
-# Usage: scripts/setup.sh [--asan]   builds build/ (and build-asan/ with --asan)
+# Installs what is needed on Debian 12 (only what is missing) and builds the game.
+# Usage: scripts/setup.sh [--tests] [--package] [--asan]
+#   no option   what the game needs, and builds build/
+#   --tests     adds what the tests need (and configures build/ again to find it)
+#   --package   adds what the Debian package needs (dpkg-shlibdeps)
+#   --asan      also builds build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(
+game_packages=(
   g++ make cmake pkg-config ca-certificates
-  libgtest-dev
-  liballegro4-dev
+  liballegro4-dev      # the library, and dat for the pictures' archive
   x11-utils            # xmessage: the library's message boxes on X11
+  libpng-dev           # the icons and the frame tool write PNG
+)
+test_packages=(
+  libgtest-dev
   xvfb xdotool imagemagick python3    # the real-window tests
   clang libclang-rt-14-dev            # the fuzz target
-  libpng-dev zlib1g-dev
   libbenchmark-dev
+  dpkg-dev lintian                    # the package tests
 )
+package_packages=(
+  dpkg-dev             # dpkg-shlibdeps: the package's library dependencies
+)
+
+tests=0 asan=0
+packages=("${game_packages[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=1; packages+=("${test_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    --asan) asan=1 ;;
+    *) echo "usage: $0 [--tests] [--package] [--asan]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,13 +53,14 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 build() {
   local dir=$1; shift
-  if [ ! -f "$top/$dir/CMakeCache.txt" ]; then
+  # With the test packages just installed, configure again so the build finds them.
+  if [ ! -f "$top/$dir/CMakeCache.txt" ] || [ $tests -eq 1 ]; then
     cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   fi
   cmake --build "$top/$dir" -j "$jobs"
 }
 
 build build
-if [ "${1:-}" = "--asan" ]; then
+if [ $asan -eq 1 ]; then
   build build-asan -DWINGLESS_SANITIZE=ON
 fi

@@ -3,14 +3,16 @@
 # the CPU while their key presses are being timed.
 find_package(Python3 COMPONENTS Interpreter)
 set(WINGLESS_E2E_CASES
-  no_display quit_on_title title_and_help play_pause_quit fullscreen_twice
-  missing_level1 missing_level3 missing_sign)
+  no_display quit_on_title title_and_help close_on_title close_in_play play_pause_quit
+  fullscreen_twice death_in_pit win missing_level1 close_during_message missing_level3
+  missing_sign installed)
 foreach(case ${WINGLESS_E2E_CASES})
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
         --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}
-        --work ${CMAKE_BINARY_DIR}/e2e ${case})
+        --work ${CMAKE_BINARY_DIR}/e2e --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND}
+        ${case})
   else()
     add_test(NAME e2e.${case} COMMAND ${CMAKE_COMMAND} -E echo "python3 is needed for the e2e tests")
     set_tests_properties(e2e.${case} PROPERTIES WILL_FAIL TRUE)

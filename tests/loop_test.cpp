@@ -15,12 +15,18 @@ struct Watch {
     std::vector<int> tick_screens;
     std::vector<int> frame_screens;
     int ticks_during_message = 0;  // the timer counts on while a message box is open
+    int close_on_tick = -1;        // the close button is pressed during this tick (0 = the first)
+    int close_in_message = 0;      // ... or while a message box is open
+    int close_pressed = 0;
 };
 
 void watch_tick(void* ctx) {
     Watch* w = static_cast<Watch*>(ctx);
+    if (static_cast<int>(w->tick_screens.size()) == w->close_on_tick) w->close_pressed = 1;
     w->tick_screens.push_back(w->g->screen_state);
 }
+
+int watch_close(void* ctx) { return static_cast<Watch*>(ctx)->close_pressed; }
 
 bool is_white(BITMAP* b, int x, int y) {
     const int c = getpixel(b, x, y);
@@ -34,12 +40,15 @@ void watch_frame(void* ctx, BITMAP* frame) {
     int screen = SCREEN_PLAY;
     if (is_white(frame, 5, 475)) screen = is_white(frame, 580, 460) ? SCREEN_TITLE : SCREEN_HELP;
     w->frame_screens.push_back(screen);
+    // A loop that ignores its way out fails its test instead of spinning for ever.
+    if (w->frame_screens.size() > 100) w->g->quit_flag = 1;
 }
 
 void watch_message(void* ctx, const char* text) {
     Watch* w = static_cast<Watch*>(ctx);
     w->rec.messages.push_back(text);
     speed_counter.fetch_add(w->ticks_during_message);
+    if (w->close_in_message) w->close_pressed = 1;
 }
 
 class FrameLoop : public ::testing::Test {
@@ -51,6 +60,7 @@ protected:
         g.platform.before_tick = watch_tick;
         g.platform.show_frame = watch_frame;
         g.platform.message = watch_message;
+        g.platform.close_requested = watch_close;
         release_input();
         speed_counter = 0;
     }
@@ -154,4 +164,74 @@ TEST_F(FrameLoop, TicksOwedDuringAMessageBoxAllRunAfterIt) {
     EXPECT_EQ(w.rec.messages, std::vector<std::string>{"Game Over"});
     EXPECT_EQ(w.tick_screens.size(), 1u + 50u);
     EXPECT_EQ(w.frame_screens, (std::vector<int>{T, P, P}));  // one frame for all fifty ticks
+}
+
+// The close button ends the game as "Quit Game" does, on every screen: the pass it came in runs
+// to its end, the loop stops at the head of the next one, and nothing else changes.
+TEST_F(FrameLoop, CloseButtonEndsTheLoopAtTheHeadOfTheNextPass) {
+    struct Where {
+        const char* name;
+        int screen;
+        int paused;
+        int sign_open;
+    };
+    const Where cases[] = {
+        {"title", SCREEN_TITLE, 0, 0},     {"help", SCREEN_HELP, 0, 0},
+        {"play", SCREEN_PLAY, 0, 0},       {"paused", SCREEN_PLAY, 1, 0},
+        {"sign open", SCREEN_PLAY, 0, 1},
+    };
+    for (const Where& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.screen_state = c.screen;
+        g.quit_flag = 0;
+        g.pause.paused = static_cast<unsigned char>(c.paused);
+        g.sign.sign_open = static_cast<unsigned char>(c.sign_open);
+        w.tick_screens.clear();
+        w.frame_screens.clear();
+        w.close_pressed = 0;
+        w.close_on_tick = 1;
+        speed_counter = 3;
+        EXPECT_EQ(run_frame_loop(g), 0);
+        EXPECT_EQ(g.quit_flag, 1);
+        EXPECT_EQ(g.end_status, -1);
+        EXPECT_EQ(speed_counter.load(), 0);  // the pass ran every owed tick
+        EXPECT_EQ(w.tick_screens, std::vector<int>(3, c.screen));
+        EXPECT_EQ(w.frame_screens, std::vector<int>{c.screen});
+        EXPECT_EQ(g.screen_state, c.screen);
+        EXPECT_EQ(g.pause.paused, c.paused);
+        EXPECT_EQ(g.sign.sign_open, c.sign_open);
+    }
+    EXPECT_TRUE(w.rec.messages.empty());
+}
+
+TEST_F(FrameLoop, CloseButtonBeforeAnyPassShowsNothingMore) {
+    w.close_pressed = 1;
+    speed_counter = 5;
+    EXPECT_EQ(run_frame_loop(g), 0);
+    EXPECT_EQ(g.quit_flag, 1);
+    EXPECT_TRUE(w.tick_screens.empty());
+    EXPECT_TRUE(w.frame_screens.empty());
+}
+
+TEST_F(FrameLoop, CloseButtonDuringAMessageBoxActsOnceTheBoxIsClosed) {
+    // Pressed while "Game Over" holds the loop up: the ticks owed meanwhile still run (the fly
+    // comes back to the start), one play frame shows, then the loop ends.
+    point_at_play();
+    speed_counter = 1;
+    run_frame_pass(g);
+    release_input();
+    w.tick_screens.clear();
+    w.frame_screens.clear();
+    g.ps.player.y = 480;
+    w.ticks_during_message = 10;
+    w.close_in_message = 1;
+    speed_counter = 40;
+    EXPECT_EQ(run_frame_loop(g), 0);
+    EXPECT_EQ(w.rec.messages, std::vector<std::string>{"Game Over"});
+    EXPECT_EQ(g.quit_flag, 1);
+    EXPECT_EQ(speed_counter.load(), 0);
+    EXPECT_EQ(w.tick_screens, std::vector<int>(50, P));
+    EXPECT_EQ(w.frame_screens, std::vector<int>{P});
+    EXPECT_NE(g.ps.player_state, PLAYER_DYING);
+    EXPECT_LT(g.ps.player.y, 480);
 }

@@ -190,12 +190,13 @@ int draw(const std::string& out, const std::string& file, const std::string& sol
         stage_level(*g, list);
         draw_play_frame(*g);
         draw_route(g->back_buffer, trace_script(list, route));
-        written = write_png(g->back_buffer, out);
+        std::string error;
+        written = write_png(out, g->back_buffer, false, error);
+        if (!written) std::printf("cannot write %s: %s\n", out.c_str(), error.c_str());
     }
     clean_up(*g);
     release_sprite_set(g->sprites);
     if (!started) std::printf("cannot load the game's pictures from the current directory\n");
-    else if (!written) std::printf("cannot write %s\n", out.c_str());
     return written ? 0 : 1;
 }
 

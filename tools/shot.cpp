@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,8 +89,9 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "wingless-shot: the game ended before it showed a frame\n");
         return g.end_status > 0 ? g.end_status : 1;
     }
-    if (!write_png(shown, paths[1])) {
-        std::fprintf(stderr, "wingless-shot: cannot write %s\n", paths[1].c_str());
+    std::string png_error;
+    if (!write_png(paths[1], shown, false, png_error)) {
+        std::fprintf(stderr, "wingless-shot: cannot write %s: %s\n", paths[1].c_str(), png_error.c_str());
         return 2;
     }
     return g.end_status > 0 ? g.end_status : 0;

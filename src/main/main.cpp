@@ -1,6 +1,7 @@
 // The game's entry: the library, its devices, the timer and the window, wired to the game logic.
 #include <allegro.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "main/game.h"
@@ -21,6 +22,15 @@ void library_show_frame(void*, BITMAP* frame) {
 void timer_tick() { increment_speed_counter(); }
 END_OF_FUNCTION(timer_tick)
 
+// Set by the library's input thread when the window manager asks the window to close; the frame
+// loop reads it at the head of its next pass, also when a message box held it up meanwhile.
+std::atomic<int> close_button_pressed{0};
+
+void on_close_button() { close_button_pressed.store(1); }
+END_OF_FUNCTION(on_close_button)
+
+int library_close_requested(void*) { return close_button_pressed.load(); }
+
 int fail(const char* what) {
     if (allegro_error[0] != '\0') std::fprintf(stderr, "wingless: cannot set up %s: %s\n", what, allegro_error);
     else std::fprintf(stderr, "wingless: cannot set up %s\n", what);
@@ -37,6 +47,7 @@ int run() {
     g.platform.message = library_message;
     g.platform.set_mode = library_set_mode;
     g.platform.show_frame = library_show_frame;
+    g.platform.close_requested = library_close_requested;
 
     LOCK_FUNCTION(timer_tick);
     if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0)
@@ -45,6 +56,9 @@ int run() {
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, g.screen_width, g.screen_height, 0, 0) != 0)
         return fail("the 640x480 window");
+    // Without a close button (some drivers have none) the other ways out still work.
+    LOCK_FUNCTION(on_close_button);
+    set_close_button_callback(on_close_button);
 
     const int status = start_content(g);
     if (status >= 0) return status;

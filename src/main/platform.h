@@ -20,6 +20,9 @@ struct Platform {
     // Called around every tick the frame loop runs (tools feed input and record state here).
     void (*before_tick)(void* ctx) = nullptr;
     void (*after_tick)(void* ctx) = nullptr;
+    // Asked at the head of every pass of the frame loop: non-zero once the player has asked the
+    // window to close (its close button). The request may come from another thread.
+    int (*close_requested)(void* ctx) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };

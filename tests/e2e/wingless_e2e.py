@@ -206,23 +206,68 @@ def wait_for_fd_line(fd, timeout):
     return buf.decode().strip()
 
 
+def send_delete_window(display, window):
+    """A few lines of Xlib: the ClientMessage a window manager sends for the close button."""
+    import ctypes
+    from ctypes import c_char_p, c_int, c_long, c_ulong, c_void_p
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int),
+                    ("display", c_void_p), ("window", c_ulong), ("message_type", c_ulong),
+                    ("format", c_int), ("data", c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = c_void_p
+    x11.XOpenDisplay.argtypes = [c_char_p]
+    x11.XInternAtom.restype = c_ulong
+    x11.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
+    x11.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, c_void_p]
+    x11.XFlush.argtypes = [c_void_p]
+    x11.XCloseDisplay.argtypes = [c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise CheckFailed("cannot open display %s" % display)
+    try:
+        ev = XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = window
+        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[1] = 0  # CurrentTime
+        if x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)) == 0:
+            raise CheckFailed("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 # ---------------------------------------------------------------------------------------------
 # The game in its window
 
 class Game:
-    def __init__(self, case, x, removed=()):
+    def __init__(self, case, x, removed=(), levels=None, command=None, cwd=None):
+        """Starts the game in a scratch copy of the content (without the removed files, with the
+        levels given as {file name: text}), or runs command in cwd instead."""
         self.case, self.x = case, x
         self.dir = os.path.join(case.dir, "content")
-        shutil.rmtree(self.dir, ignore_errors=True)
-        shutil.copytree(case.content, self.dir)
-        for name in removed:
-            os.unlink(os.path.join(self.dir, name))
+        if command is None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            shutil.copytree(case.content, self.dir)
+            for name in removed:
+                os.unlink(os.path.join(self.dir, name))
+            for name, text in (levels or {}).items():
+                with open(os.path.join(self.dir, name), "w") as f:
+                    f.write(text)
         self.out = open(os.path.join(case.dir, "game.out"), "wb")
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([case.game], cwd=self.dir, env=x.env, stdout=self.out,
-                                     stderr=self.err, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(command or [case.game], cwd=cwd or self.dir, env=x.env,
+                                     stdout=self.out, stderr=self.err, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
         self.window = None
@@ -298,15 +343,31 @@ class Game:
             time.sleep(0.1)
 
     def hold_key(self, name, seconds=0.15):
-        # Keys are read as held at each tick (30 a second): a tap shorter than a tick is missed.
+        # Keys are read as held at each tick (30 a second): a tap shorter than a tick can be
+        # missed, and a key held through many ticks can be taken again: callers that must know
+        # use press_once. One xdotool run holds the key, so its start-up does not stretch the hold.
+        self.focus()
+        self.xdo("keydown", name, "sleep", "%.3f" % seconds, "keyup", name)
+
+    def key_down(self, name):
         self.focus()
         self.xdo("keydown", name)
-        time.sleep(seconds)
+
+    def key_up(self, name):
         self.xdo("keyup", name)
+
+    def close_window(self):
+        """Asks the window to close as a window manager does when its close button is clicked:
+        a WM_DELETE_WINDOW client message, sent only if the window lists that protocol."""
+        r = run(["xprop", "-id", str(self.window), "WM_PROTOCOLS"], capture=True, env=self.x.env)
+        if b"WM_DELETE_WINDOW" not in r.stdout:
+            raise CheckFailed("the window does not take WM_DELETE_WINDOW: %s" %
+                              r.stdout.decode(errors="replace").strip())
+        send_delete_window(self.x.display, self.window)
 
     def point(self, x, y):
         # No --sync: it waits for ever when the pointer is already there.
-        self.xdo("mousemove", "--window", self.window, x, y)
+        self.xdo("mousemove", "--window", self.drawing, x, y)
         self.pointer = (x, y)
         time.sleep(0.05)
 
@@ -570,11 +631,119 @@ class Case:
         self.name = name
         self.game = args.game
         self.content = args.content
+        self.build = args.build
+        self.cmake = args.cmake
         self.dir = os.path.join(args.work, name)
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.dir)
         self.last_shot = None
 
+
+# ---------------------------------------------------------------------------------------------
+# Inputs that must be taken exactly once
+
+def settle(game, to=None, gap=0.3, timeout=20.0):
+    """Returns a frame the game has certainly drawn after every input so far, once the screen
+    stands still. The pointer is moved (to the given spot, else far across the screen) and a
+    frame showing the move is waited for: the library handles input events in order, so that
+    frame comes after every tick that could have seen an earlier key held. Then the same frame
+    must be seen twice, gap seconds apart."""
+    deadline = time.monotonic() + timeout
+    before = game.shot()
+    while True:
+        x0, y0 = game.pointer
+        game.point(*(to or (x0 + 200 if x0 < SCREEN_W // 2 else x0 - 200, y0)))
+        to = None
+        moved = time.monotonic() + 2
+        shot = game.shot()
+        while shot.data == before.data and time.monotonic() < min(moved, deadline):
+            time.sleep(0.05)
+            shot = game.shot()
+        if shot.data != before.data:
+            break
+        if time.monotonic() >= deadline:
+            raise CheckFailed("the game drew no frame with the pointer moved within %.0f s" % timeout)
+    while True:
+        time.sleep(gap)
+        again = game.shot()
+        if again.data == shot.data:
+            return again
+        if time.monotonic() >= deadline:
+            raise CheckFailed("the screen did not settle within %.0f s" % timeout)
+        shot = again
+
+
+def region(img, area):
+    x, y, w, h = area
+    return b"".join(bytes(img.data[3 * (row * img.w + x):3 * (row * img.w + x + w)])
+                    for row in range(max(0, y), min(img.h, y + h)))
+
+
+def act_once(game, act, what, wanted, before, attempts=5, timeout=1.5, spots=None):
+    """Does act (a key press, a click) until the screen shows what is wanted (wanted(shot) is
+    None when met). It is done again only when it was certainly missed: the game has drawn since
+    (see settle) and the settled screen still shows the state before it (before(shot) is None);
+    anything else fails at once, so an input is never taken twice."""
+    for attempt in range(attempts):
+        act()
+        try:
+            return wait_for(game, what, wanted, timeout=timeout)
+        except CheckFailed:
+            pass
+        shot = settle(game, to=spots[attempt % len(spots)] if spots else None)
+        problem = wanted(shot)
+        if problem is None:
+            return shot
+        changed = before(shot)
+        if changed is not None:
+            raise CheckFailed("%s: not seen (%s), and the screen before it is gone too (%s)" %
+                              (what, problem, changed))
+        print("%s: the input was missed (attempt %d), doing it again" % (what, attempt + 1),
+              flush=True)
+    raise CheckFailed("%s: the input was missed %d times" % (what, attempts))
+
+
+def press_once(game, key, what, wanted, before, hold=0.06, **kw):
+    return act_once(game, lambda: game.hold_key(key, hold), what, wanted, before, **kw)
+
+
+def press_to_exit(game, key, what, before, want_status=0):
+    """Presses a key that ends the game, made again only when certainly missed."""
+    for attempt in range(5):
+        game.hold_key(key, 0.06)
+        try:
+            status = game.proc.wait(1.5)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+        shot = settle(game)
+        changed = before(shot)
+        if changed is not None:
+            if game.proc.poll() is not None:
+                status = game.proc.returncode
+                break
+            raise CheckFailed("%s: the game goes on, and the screen before it is gone (%s)" %
+                              (what, changed))
+        print("%s: the key was missed (attempt %d), pressing it again" % (what, attempt + 1),
+              flush=True)
+    else:
+        raise CheckFailed("%s: the key was missed 5 times" % what)
+    if status != want_status:
+        raise CheckFailed("%s: exit status %d, expected %d" % (what, status, want_status))
+
+
+def shows(game, pics, frame):
+    """A check: the screen is this frame, with the game's pointer where the pointer is now."""
+    return lambda shot: frame_is(with_pointer(pics, frame, game.pointer))(shot)
+
+
+def close_to_exit(game, what):
+    game.close_window()
+    expect_exit(game, 0, what)
+
+
+# ---------------------------------------------------------------------------------------------
+# The title and help screens
 
 def case_no_display(case, _x, _pics):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -590,19 +759,26 @@ def case_no_display(case, _x, _pics):
         raise CheckFailed("unexpected output on stdout: %r" % r.stdout)
 
 
-def start_on_title(case, x, pics):
-    game = Game(case, x)
+def start_on_title(case, x, pics, **game_args):
+    game = Game(case, x, **game_args)
     game.wait_window()
     game.focus()
-    game.point(600, 420)
-    expect_frame(game, pics, "the title screen", title_frame(pics))
-    return game
+    for attempt in range(3):
+        game.point(600, 420)
+        try:
+            expect_frame(game, pics, "the title screen", title_frame(pics))
+            return game
+        except CheckFailed:
+            # Pointer moves made while the window was still coming up can be lost, leaving the
+            # library's pointer elsewhere: pin it again (moving the pointer is no input to take).
+            if attempt == 2:
+                raise
+            game.calibrate_pointer()
 
 
 def case_quit_on_title(case, x, pics):
     game = start_on_title(case, x, pics)
-    game.hold_key("q")
-    expect_exit(game, 0, "Q on the title")
+    press_to_exit(game, "q", "Q on the title", shows(game, pics, title_frame(pics)))
 
 
 def case_title_and_help(case, x, pics):
@@ -614,22 +790,53 @@ def case_title_and_help(case, x, pics):
     expect_frame(game, pics, "Play highlighted at its far edge", title_frame(pics, play_lit=True))
     game.point(150, 280)
     expect_frame(game, pics, "Help highlighted under the pointer", title_frame(pics, help_lit=True))
-    game.click(150, 280)
+
+    def on_help(shot):
+        return None if shot.get(SCREEN_W - 20, SCREEN_H - 20) != WHITE else "still the title"
+
+    act_once(game, lambda: game.click(*game.pointer), "Help clicked", on_help,
+             shows(game, pics, title_frame(pics, help_lit=True)), spots=[(190, 285), (150, 280)])
     game.point(300, 300)
     expect_frame(game, pics, "the help screen", help_frame(pics))
     b = pics["btn_play1"]
     game.point(SCREEN_W - b.w + 10, SCREEN_H - b.h + 10)
     expect_frame(game, pics, "the help screen's Play highlighted", help_frame(pics, play_lit=True))
     game.point(300, 300)
-    game.hold_key("q")
-    expect_exit(game, 0, "Q on the help screen")
+    expect_frame(game, pics, "the help screen", help_frame(pics))
+    press_to_exit(game, "q", "Q on the help screen", shows(game, pics, help_frame(pics)))
 
 
-def start_level1(case, x, pics):
+def case_close_on_title(case, x, pics):
     game = start_on_title(case, x, pics)
-    game.click(150, 220)
+    close_to_exit(game, "the close button on the title")
+
+
+# ---------------------------------------------------------------------------------------------
+# Play
+
+def start_level(case, x, pics, level="Level1.kmp", **game_args):
+    """Starts a game with the title's Play button and waits for the fly at rest on the ground.
+    Returns the game, the fly's place, the level's [MAIN] and objects."""
+    game = start_on_title(case, x, pics, **game_args)
+    game.point(150, 220)
+
+    def playing(shot):
+        return "still the title" if shot.get(5, SCREEN_H - 5) == WHITE else None
+
+    act_once(game, lambda: game.click(*game.pointer), "Play clicked", playing,
+             shows(game, pics, title_frame(pics, play_lit=True)), spots=[(190, 225), (150, 220)])
     game.point(8, 8)  # out of the way, over the sky
-    main, objects = read_level(os.path.join(case.content, "Level1.kmp"))
+    main, objects = read_level(os.path.join(game.dir if game_args.get("command") is None
+                                            else case.content, level))
+    at = wait_at_rest(game, pics, objects, "the fly at rest on %s" % level)
+    if at[1] <= main.get("playery", 0):
+        raise CheckFailed("the fly rests at y %d, not below its start y %d" % (at[1], main.get("playery")))
+    return game, at, main, objects
+
+
+def wait_at_rest(game, pics, objects, what, timeout=8):
+    """Waits for the standing fly to stay in one place on top of the ground, the rest of the
+    screen showing the level's scene (keys in place). Returns its place."""
     scene, skip = play_scene(pics, objects)
     fly = pics["fly_stand"]
     state = {}
@@ -643,22 +850,39 @@ def start_level1(case, x, pics):
         previous, state["at"] = state.get("at"), (fx, fy)
         if previous != (fx, fy):
             return "the fly still moving (at %d,%d)" % (fx, fy)
+        diff = differences(shot, with_pointer(pics, scene, game.pointer), skip + [(fx, fy, fly.w, fly.h)],
+                           limit=1000)
+        if diff:
+            px, py, got, want = diff[0]
+            return "the scene: %d pixels differ, first at (%d,%d): %s instead of %s" % (
+                len(diff), px, py, got, want)
         return None
 
-    shot = wait_for(game, "the fly at rest on level 1", at_rest, timeout=8)
+    wait_for(game, what, at_rest, timeout=timeout)
     fx, fy = state["at"]
-    if fy <= main.get("playery", 0):
-        raise CheckFailed("the fly rests at y %d, not below its start y %d" % (fy, main.get("playery")))
     under = [o for o in objects if o.get("solid") == 1 and o["x"] < fx + fly.w and fx < o["x"] + o["w"]]
     if not any(o["y"] == fy + fly.h for o in under):
         raise CheckFailed("the fly rests at (%d,%d), not on top of the ground under it" % (fx, fy))
-    expected = with_pointer(pics, scene, (8, 8))
-    diff = differences(shot, expected, skip + [(fx, fy, fly.w, fly.h)])
-    if diff:
-        px, py, got, want = diff[0]
-        raise CheckFailed("play screen of level 1: %d pixels differ, first at (%d,%d): %s instead "
-                          "of %s" % (len(diff), px, py, got, want))
-    return game, (fx, fy), fly
+    return fx, fy
+
+
+def start_level1(case, x, pics):
+    game, at, _, _ = start_level(case, x, pics)
+    return game, at, pics["fly_stand"]
+
+
+def case_close_in_play(case, x, pics):
+    game, _, _ = start_level1(case, x, pics)
+    close_to_exit(game, "the close button in play")
+
+
+def fly_at(pics, fx, fy):
+    fly = pics["fly_stand"]
+
+    def check(shot):
+        where = find_sprite(shot, fly, (fx, fy, fx, fy))
+        return None if where else "the standing fly not at (%d,%d)" % (fx, fy)
+    return check
 
 
 def case_play_pause_quit(case, x, pics):
@@ -670,124 +894,253 @@ def case_play_pause_quit(case, x, pics):
             return "the fly standing right of x %d: found at %s" % (fx + 10, where)
         return None
 
-    press_until(game, "Right", 0.25, "the fly walked right", walked)
-    menu = open_pause_menu(game)
-    main_rows = menu["rows"]
-    # Down three times walks to "Quit Game"; ENTER opens the quit page, whose first item is it.
-    for row in (1, 2, 3):
-        menu = menu_key(game, "Down", lambda m, r=row: m["lit"] == [r] and len(m["rows"]) == 4,
-                        "highlight on row %d of the main page" % row)
-    menu_key(game, "Return", lambda m: len(m["rows"]) == 2 and m["lit"] == [0]
-             and m["rows"][0] == main_rows[3], "the quit page, 'Quit Game' highlighted")
-    game.hold_key("Return", 0.1)
-    expect_exit(game, 0, "'Quit Game'")
+    # A second walk would do no harm, but the fly must be seen still where it stood to walk again.
+    press_once(game, "Right", "the fly walked right", walked, fly_at(pics, fx, fy), hold=0.25)
+    menu = Menu(game)
+    quit_page = menu.go("quit", 0)
+    if quit_page is None:
+        # ENTER held through a burst of owed ticks was taken again, on the quit page's "Quit
+        # Game": the game has already ended the way this test ends it.
+        expect_exit(game, 0, "'Quit Game'")
+        return
+    press_to_exit(game, "Return", "'Quit Game'", menu_is(quit_page))
 
 
-def press_until(game, key, seconds, what, check):
-    """Holds a key until check sees its effect; a press the game missed (a busy machine can
-    stall the loop past a short press) is made again, at most three times in all."""
-    for attempt in range(3):
-        game.hold_key(key, seconds)
-        try:
-            return wait_for(game, what, check, timeout=2.0 if attempt < 2 else 6.0)
-        except CheckFailed:
-            if attempt == 2:
-                raise
+# ---------------------------------------------------------------------------------------------
+# The pause menu
+
+def menu_seen(shot):
+    seen = pause_rows(shot)
+    return None if seen is None else {"rows": seen[0], "lit": seen[1]}
 
 
-def open_pause_menu(game):
-    menu = {}
-
-    def shown(shot):
-        seen = pause_rows(shot)
-        if seen is None:
+def menu_is(menu):
+    """A check: the pause box shows exactly this menu (its rows and highlight)."""
+    def check(shot):
+        m = menu_seen(shot)
+        if m is None:
             return "no pause box"
-        rows, lit = seen
-        if len(rows) != 4 or lit != [0]:
-            return "rows %s, highlight %s" % (sorted(rows), lit)
-        menu.update(rows=rows, lit=lit)
+        if m != menu:
+            return "rows %s, highlight %s" % (sorted(m["rows"]), m["lit"])
         return None
-
-    press_until(game, "p", 0.1, "the pause menu's main page", shown)
-    return menu
+    return check
 
 
-def menu_now(game):
-    seen = pause_rows(game.shot())
-    return None if seen is None else (sorted(seen[0].items()), seen[1])
+class Menu:
+    """The pause menu worked as a person would: look at it, then take one step towards the
+    wanted page and row. The game repeats a key held through five ticks, so a machine that
+    stalls the game while a key is down can take one press twice; every step is therefore
+    chosen from what the settled screen shows, never from a count of presses."""
 
+    # The main page's row that leads to each other page; on those, row 1 is "Back".
+    ROUTE = {"options": 1, "menu": 2, "quit": 3}
+    HOLD = 0.05  # shorter than two ticks: the less time a key is down, the rarer a repeat
 
-def menu_key(game, key, want, what):
-    """Presses a menu key (held shorter than the menu's 5-tick repeat) until the menu shows what
-    is wanted. A press the game missed leaves the menu as it was and is repeated; any other
-    change fails at once, so a key is never taken twice."""
-    before = menu_now(game)
-    for attempt in range(3):
-        time.sleep(0.25)  # the menu takes a key once every 5 ticks
-        game.hold_key(key, 0.1)
-        menu = {}
+    def __init__(self, game):
+        self.game = game
+        self.main_rows = None
+        seen = {}
+        settle(game)
+        press_once(game, "p", "the pause menu's main page",
+                   menu_check(lambda m: len(m["rows"]) == 4 and m["lit"] == [0], seen),
+                   lambda shot: None if pause_rows(shot) is None else "a pause box", hold=self.HOLD)
+        self.main_rows = seen["rows"]
 
-        def check(shot):
-            seen = pause_rows(shot)
-            if seen is None:
-                return "no pause box"
-            menu.update(rows=seen[0], lit=seen[1])
-            return None if want(menu) else "rows %s, highlight %s" % (sorted(menu["rows"]), menu["lit"])
+    def page(self, m):
+        if len(m["rows"]) == 4:
+            return "main"
+        first = m["rows"].get(0)
+        if first == self.main_rows[3]:
+            return "quit"
+        if first is not None and text_width(first) > text_width(self.main_rows[3]):
+            return "options"  # "Fullscreen" is the one longer label
+        return "menu"
 
+    def step(self, key, m, what):
+        press_once(self.game, key, what,
+                   lambda shot: "unchanged" if menu_seen(shot) == m else None,
+                   menu_is(m), hold=self.HOLD)
+
+    def go(self, page, row):
+        """Walks the menu to the page and row; returns the menu then shown, or None if the game
+        ended on the way (only possible when heading for the quit page)."""
         try:
-            return wait_for(game, what, check, timeout=1.5) and menu
+            return self.walk(page, row)
         except CheckFailed:
-            if attempt == 2 or menu_now(game) != before:
+            if page != "quit":
                 raise
-    raise CheckFailed(what)
+            try:
+                if self.game.proc.wait(10) == 0:
+                    return None
+            except subprocess.TimeoutExpired:
+                pass
+            raise
+
+    def walk(self, page, row):
+        game = self.game
+        for _ in range(30):
+            m = menu_seen(settle(game))
+            if m is None:
+                # ENTER taken twice on a "Back" went on to "Continue": open the menu again.
+                press_once(game, "p", "the pause menu opened again",
+                           lambda shot: None if pause_rows(shot) else "no pause box",
+                           lambda shot: None if pause_rows(shot) is None else "a pause box",
+                           hold=self.HOLD)
+                continue
+            if len(m["lit"]) != 1:
+                raise CheckFailed("the pause menu shows highlight %s" % m["lit"])
+            here, at, n = self.page(m), m["lit"][0], len(m["rows"])
+            if here == page and at == row:
+                return m
+            want = row if here == page else self.ROUTE[page] if here == "main" else 1
+            if at == want:
+                self.step("Return", m, "ENTER on row %d of the %s page" % (at, here))
+            else:
+                key = "Down" if (want - at) % n <= (at - want) % n else "Up"
+                self.step(key, m, "the highlight moved off row %d of the %s page" % (at, here))
+        raise CheckFailed("the pause menu did not reach row %d of the %s page" % (row, page))
+
+
+def menu_check(want, out):
+    def check(shot):
+        m = menu_seen(shot)
+        if m is None:
+            return "no pause box"
+        out.clear()
+        out.update(m)
+        return None if want(m) else "rows %s, highlight %s" % (sorted(m["rows"]), m["lit"])
+    return check
 
 
 def case_fullscreen_twice(case, x, pics):
     game, _, _ = start_level1(case, x, pics)
-    menu = open_pause_menu(game)
-    main_rows = menu["rows"]
-    menu_key(game, "Down", lambda m: m["lit"] == [1] and len(m["rows"]) == 4, "'Options' highlighted")
-    options = menu_key(game, "Return", lambda m: len(m["rows"]) == 2 and m["lit"] == [0]
-                       and m["rows"][0] not in main_rows.values()
-                       and text_width(m["rows"][0]) > text_width(main_rows[3]),
-                       "the options page, 'Fullscreen' highlighted")
+    menu = Menu(game)
+    options = menu.go("options", 0)
     root = int(re.search(r"Window id: (0x[0-9a-f]+)", run(["xwininfo", "-root"], capture=True,
                          env=game.x.env).stdout.decode()).group(1), 16)
-    for n in (1, 2):
-        time.sleep(0.25)
-        game.hold_key("Return", 0.1)
 
-        def switched(shot):
-            seen = pause_rows(shot)
-            top = game.parent(game.drawing)
-            in_window = top == game.window
-            if in_window == (n == 1):
-                return "the frame still %s" % ("in the window" if in_window else "full screen")
-            if seen is None or seen[0] != options["rows"] or seen[1] != [0]:
-                return "the options page not shown with 'Fullscreen' highlighted"
-            if n == 2:
-                visible = game.find_windows("--onlyvisible", "--class", "allegro")
-                if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
-                    return "visible game windows %s, not the 640x480 window %d" % (visible, game.window)
-            return None
+    def full_screen():
+        return game.parent(game.drawing) != game.window
 
-        wait_for(game, "'Fullscreen' #%d: %s, on the options page" %
-                 (n, "full screen" if n == 1 else "back in the window"), switched)
-        if n == 1:
+    def on_options(shot):
+        return menu_is(options)(shot)
+
+    # Seen full screen once, then the window again; each ENTER on "Fullscreen" checked for its
+    # switch. (Should a stall make one press switch twice, the screen shows no switch and the
+    # press is simply made again.)
+    seen_full = False
+    for _ in range(8):
+        shot = settle(game)
+        problem = on_options(shot)
+        if problem is not None:
+            raise CheckFailed("the options page with 'Fullscreen' highlighted: %s" % problem)
+        if full_screen() and not seen_full:
             cover = game.parent(game.drawing)
             if game.parent(cover) != root or game.geometry(cover)[2:] != game.geometry(root)[2:]:
                 raise CheckFailed("full screen: the frame is not in a window covering the screen")
-    game.focus()
-    # Back to the main page, then quit as a person would.
-    menu_key(game, "Down", lambda m: m["lit"] == [1] and len(m["rows"]) == 2, "'Back' highlighted")
-    menu_key(game, "Return", lambda m: len(m["rows"]) == 4 and m["lit"] == [0], "the main page")
-    for row in (1, 2, 3):
-        menu_key(game, "Down", lambda m, r=row: m["lit"] == [r], "row %d highlighted" % row)
-    menu_key(game, "Return", lambda m: len(m["rows"]) == 2 and m["rows"][0] == main_rows[3],
-             "the quit page")
-    game.hold_key("Return", 0.1)
-    expect_exit(game, 0, "'Quit Game' after the full-screen switches")
+            seen_full = True
+        elif not full_screen() and seen_full:
+            visible = game.find_windows("--onlyvisible", "--class", "allegro")
+            if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
+                raise CheckFailed("back in the window: visible game windows %s, not the 640x480 "
+                                  "window %d" % (visible, game.window))
+            break
+        was_full = full_screen()
 
+        def switched(shot, was_full=was_full):
+            if full_screen() == was_full:
+                return "the frame still %s" % ("full screen" if was_full else "in the window")
+            return on_options(shot)
+
+        def unswitched(shot, was_full=was_full):
+            if full_screen() != was_full:
+                return "the frame is %s" % ("full screen" if not was_full else "in the window")
+            return on_options(shot)
+
+        press_once(game, "Return", "'Fullscreen': %s, on the options page" %
+                   ("back in the window" if was_full else "full screen"), switched, unswitched,
+                   hold=Menu.HOLD, timeout=6.0)
+    else:
+        raise CheckFailed("'Fullscreen' twice: full screen and back not both seen")
+    game.focus()
+    game.calibrate_pointer()
+    game.point(8, 8)
+    # Back to the main page, then quit as a person would.
+    quit_page = menu.go("quit", 0)
+    if quit_page is None:
+        expect_exit(game, 0, "'Quit Game' after the full-screen switches")
+        return
+    press_to_exit(game, "Return", "'Quit Game' after the full-screen switches", menu_is(quit_page))
+
+
+# ---------------------------------------------------------------------------------------------
+# Short level sets: a pit to fall into, a door a few steps away
+
+def level_text(start, objects):
+    out = ["[MAIN]", "objects = %d" % len(objects), "playerx = %d" % start[0],
+           "playery = %d" % start[1], ""]
+    for i, o in enumerate(objects, 1):
+        out.append("[object-%d]" % i)
+        out += ["%s = %d" % (k, o[k]) for k in ("type", "x", "y", "w", "h", "solid")]
+        out.append("")
+    return "\n".join(out)
+
+
+def ground(x0, x1):
+    return [dict(type=2, x=x, y=448, w=64, h=32, solid=1) for x in range(x0, x1, 64)]
+
+
+START = (40, 400)
+# Ground on both sides of a pit too wide to jump; the key on the way to it, the door beyond.
+PIT_LEVEL = level_text(START, ground(0, 192) + ground(448, 640) + [
+    dict(type=3, x=120, y=432, w=24, h=16, solid=0),
+    dict(type=5, x=584, y=400, w=32, h=48, solid=0)])
+# The key and the door a few steps right of the start.
+SHORT_LEVEL = level_text(START, ground(0, 640) + [
+    dict(type=3, x=100, y=432, w=24, h=16, solid=0),
+    dict(type=5, x=160, y=400, w=32, h=48, solid=0)])
+
+
+def hold_until_message(game, key):
+    """Holds a key down until a message box opens (one long press, never repeated)."""
+    game.key_down(key)
+    try:
+        return wait_message_box(game, timeout=30)
+    finally:
+        game.key_up(key)
+
+
+def case_death_in_pit(case, x, pics):
+    game, (fx, fy), main, objects = start_level(case, x, pics, levels={"Level1.kmp": PIT_LEVEL})
+    key = [o for o in objects if o["type"] == 3][0]
+    box = hold_until_message(game, "Right")
+    # The frame left on the screen is the last before the box: the key is gone from its place.
+    if find_sprite(game.shot(), pics["gold_key"], (key["x"], key["y"], key["x"], key["y"]), share=0.5):
+        raise CheckFailed("the key still shows at its place when the fly died")
+    if message_text(game, box) != "Game Over":
+        raise CheckFailed("message box says %r, expected 'Game Over'" % message_text(game, box))
+    close_message_box(game, box)
+    # Back at the start with the key in place: the whole scene as at the start of the level.
+    at = wait_at_rest(game, pics, objects, "the fly back at the start, the key in place")
+    if at != (fx, fy):
+        raise CheckFailed("after the death the fly rests at %s, not at its start %s" % (at, (fx, fy)))
+    close_to_exit(game, "the close button after a death")
+
+
+def case_win(case, x, pics):
+    levels = {"Level%d.kmp" % n: SHORT_LEVEL for n in range(1, 9)}
+    game, _, _, _ = start_level(case, x, pics, levels=levels)
+    box = hold_until_message(game, "Right")
+    text = message_text(game, box)
+    want = "You just beat the hardest game in the world! \nCongratulations!"
+    if text != want:
+        raise CheckFailed("message box says %r, expected %r" % (text, want))
+    close_message_box(game, box)
+    expect_exit(game, 0, "the win")
+
+
+# ---------------------------------------------------------------------------------------------
+# Start-up
 
 def case_missing_level1(case, x, pics):
     game = Game(case, x, removed=["Level1.kmp"])
@@ -796,8 +1149,22 @@ def case_missing_level1(case, x, pics):
     game.focus()
     game.point(600, 420)
     expect_frame(game, pics, "the title screen after the message", title_frame(pics))
-    game.hold_key("q")
-    expect_exit(game, 0, "Q on the title")
+    press_to_exit(game, "q", "Q on the title", shows(game, pics, title_frame(pics)))
+
+
+def case_close_during_message(case, x, _pics):
+    # A close request made while a message box holds the game up acts once the box is closed.
+    game = Game(case, x, removed=["Level1.kmp"])
+    box = wait_message_box(game)
+    game.wait_window()
+    game.close_window()
+    if game.proc.poll() is not None:
+        raise CheckFailed("the game ended (status %d) while its message box was open" %
+                          game.proc.returncode)
+    if box not in game.find_windows("--onlyvisible", "--class", "xmessage"):
+        raise CheckFailed("the message box went away with the close request")
+    close_message_box(game, box)
+    expect_exit(game, 0, "the close button during a message box")
 
 
 def missing_file_case(removed, text):
@@ -808,15 +1175,38 @@ def missing_file_case(removed, text):
     return case_fn
 
 
+def case_installed(case, x, pics):
+    """Installs into a staging directory and starts the installed launcher from elsewhere."""
+    if not case.build:
+        raise CheckFailed("--build is needed to install the game")
+    dest = os.path.join(case.dir, "dest")
+    shutil.rmtree(dest, ignore_errors=True)
+    run([case.cmake, "--install", case.build, "--prefix", "/usr"],
+        env=dict(os.environ, DESTDIR=dest), timeout=120)
+    launcher = os.path.join(dest, "usr", "games", "wingless")
+    elsewhere = os.path.join(case.dir, "elsewhere")
+    os.makedirs(elsewhere)
+    game = start_on_title(case, x, pics, command=[launcher], cwd=elsewhere)
+    press_to_exit(game, "q", "Q on the installed game's title", shows(game, pics, title_frame(pics)))
+    if os.listdir(elsewhere):
+        raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
+
+
 CASES = {
     "no_display": case_no_display,
     "quit_on_title": case_quit_on_title,
     "title_and_help": case_title_and_help,
+    "close_on_title": case_close_on_title,
+    "close_in_play": case_close_in_play,
     "play_pause_quit": case_play_pause_quit,
     "fullscreen_twice": case_fullscreen_twice,
+    "death_in_pit": case_death_in_pit,
+    "win": case_win,
     "missing_level1": case_missing_level1,
+    "close_during_message": case_close_during_message,
     "missing_level3": missing_file_case("Level3.kmp", "Error loading level 3!"),
     "missing_sign": missing_file_case("sign.bmp", "ERROR:\nUnable to load sign.bmp"),
+    "installed": case_installed,
 }
 
 
@@ -825,9 +1215,13 @@ def main():
     ap.add_argument("--game", required=True)
     ap.add_argument("--content", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--build", help="the build directory, for the installed case")
+    ap.add_argument("--cmake", default="cmake", help="the cmake that installs it")
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     args.game, args.content, args.work = (os.path.abspath(p) for p in (args.game, args.content, args.work))
+    if args.build:
+        args.build = os.path.abspath(args.build)
     names = args.cases or list(CASES)
     for n in names:
         if n not in CASES:
@@ -860,7 +1254,11 @@ def main():
                     path = os.path.join(case.dir, "last-screenshot.png")
                     save_png(case.last_shot, path)
                     where = "\n     last screenshot: %s" % path
-                print("FAIL %-18s %s%s\n     game output: %s" % (n, e, where, case.dir))
+                import traceback
+                steps = " <- ".join("%s:%d" % (f.name, f.lineno)
+                                    for f in reversed(traceback.extract_tb(e.__traceback__)[1:]))
+                print("FAIL %-18s %s%s\n     at: %s\n     game output: %s" % (n, e, where, steps,
+                                                                          case.dir))
             finally:
                 for p in list(STARTED):
                     if x is None or p is not x.proc:

@@ -300,7 +300,8 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     for (int y = cy - 12; y <= cy + 12; ++y)
         for (int x = cx - 12; x <= cx + 12; ++x) gold += is(frame, x, y, 255, 215, 0) && !is(before, x, y, 255, 215, 0);
     EXPECT_GT(gold, 20);
-    write_png(frame, std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png");
+    std::string error;
+    write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png", frame, false, error);
     destroy_bitmap(before);
 }
 
@@ -320,7 +321,8 @@ TEST_F(Session, FindingsAreListedAndOutlined) {
     draw_session(s);
     const object& k = objects()[1];
     EXPECT_TRUE(is(frame, k.x, k.y + k.h - 1, 255, 40, 40)) << "the key outlined in red";
-    write_png(frame, std::string(WINGLESS_BINARY_DIR) + "/edit_findings_frame.png");
+    std::string error;
+    write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_findings_frame.png", frame, false, error);
 }
 
 }  // namespace

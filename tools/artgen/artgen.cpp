@@ -5,10 +5,13 @@
 // BMP file into an output directory. Runs headless, so the normal build can call it.
 //
 //   wingless-artgen OUT_DIR palette.txt MAP.txt...
+//   wingless-artgen --icons OUT_DIR palette.txt MAP.txt...   the desktop icons, as PNG
 #include <allegro.h>
 
 #include "content/content.h"
+#include "png_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -800,11 +803,54 @@ void draw_all() {
     store("instructions", make_instructions());
 }
 
+// The desktop icon: the standing fly cut to its drawn pixels, scaled up by a whole factor (so
+// its pixels stay crisp) and centred on a see-through square.
+BITMAP* make_icon(int size) {
+    BITMAP* fly = get("fly_stand");
+    int x0 = fly->w, y0 = fly->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < fly->h; ++y)
+        for (int x = 0; x < fly->w; ++x)
+            if (!is_mask(fly, x, y)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) fail("fly_stand has no drawn pixel");
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const int scale = size / std::max(w, h);
+    if (scale < 1) fail("fly_stand is larger than a " + std::to_string(size) + " px icon");
+    BITMAP* icon = new_pic(size, size);
+    const int left = (size - w * scale) / 2, top = (size - h * scale) / 2;
+    for (int y = 0; y < h * scale; ++y)
+        for (int x = 0; x < w * scale; ++x)
+            putpixel(icon, left + x, top + y, getpixel(fly, x0 + x / scale, y0 + y / scale));
+    return icon;
+}
+
+const int icon_sizes[] = {32, 48, 128, 256};
+
+void save_icons(const std::string& dir) {
+    for (int size : icon_sizes) {
+        BITMAP* icon = make_icon(size);
+        const std::string path = dir + "/wingless-" + std::to_string(size) + ".png";
+        std::string error;
+        const bool written = write_png(path, icon, true, error);
+        destroy_bitmap(icon);
+        if (!written) fail("cannot write " + path + ": " + error);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool icons = argc > 1 && std::string(argv[1]) == "--icons";
+    if (icons) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUT_DIR palette.txt MAP.txt...\n", argv[0]);
+        std::fprintf(stderr, "usage: wingless-artgen [--icons] OUT_DIR palette.txt MAP.txt...\n");
         return 2;
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -817,6 +863,10 @@ int main(int argc, char** argv) {
         std::string out = argv[1];
         load_palette(argv[2]);
         for (int i = 3; i < argc; ++i) load_art(argv[i]);
+        if (icons) {
+            save_icons(out);
+            return 0;
+        }
         draw_all();
         for (const char* n : archive_names) save(out, n, std::string(n) + ".bmp");
         save(out, "goal", "goal.bmp");
