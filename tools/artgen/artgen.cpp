@@ -15,11 +15,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,11 @@ std::map<char, Rgb> palette;
 std::map<std::string, BITMAP*> pics;
 int mask_col = 0;
 
-[[noreturn]] void fail(const std::string& msg) { throw std::runtime_error(msg); }
+// A broken art source stops the build with one line naming what is wrong.
+[[noreturn]] void fail(const std::string& msg) {
+    std::fprintf(stderr, "artgen: %s\n", msg.c_str());
+    std::exit(1);
+}
 
 Rgb pal(char c) {
     auto it = palette.find(c);
@@ -111,9 +115,10 @@ void load_palette(const std::string& path) {
         std::istringstream ss(line);
         std::string key, hex;
         ss >> key >> hex;
-        if (key.size() != 1 || hex.size() != 6)
+        char* end = nullptr;
+        const unsigned long v = hex.size() == 6 ? std::strtoul(hex.c_str(), &end, 16) : 0;
+        if (key.size() != 1 || end == nullptr || *end != '\0')
             fail(path + ":" + std::to_string(n) + ": expected 'CHAR RRGGBB what'");
-        unsigned long v = std::stoul(hex, nullptr, 16);
         palette[key[0]] = Rgb{int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
     }
     if (!palette.count('.')) fail(path + ": the mask colour '.' is missing");
@@ -859,23 +864,18 @@ int main(int argc, char** argv) {
     }
     set_color_depth(32);
     mask_col = makecol32(255, 0, 255);
-    try {
-        std::string out = argv[1];
-        load_palette(argv[2]);
-        for (int i = 3; i < argc; ++i) load_art(argv[i]);
-        if (icons) {
-            save_icons(out);
-            return 0;
-        }
-        draw_all();
-        for (const char* n : archive_names) save(out, n, std::string(n) + ".bmp");
-        save(out, "goal", "goal.bmp");
-        save(out, "sign", "sign.bmp");
-        save(out, "textbox2", "textbox2.bmp");
-        save(out, "instructions", "instructions.bmp");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "artgen: %s\n", e.what());
-        return 1;
+    const std::string out = argv[1];
+    load_palette(argv[2]);
+    for (int i = 3; i < argc; ++i) load_art(argv[i]);
+    if (icons) {
+        save_icons(out);
+        return 0;
     }
+    draw_all();
+    for (const char* n : archive_names) save(out, n, std::string(n) + ".bmp");
+    save(out, "goal", "goal.bmp");
+    save(out, "sign", "sign.bmp");
+    save(out, "textbox2", "textbox2.bmp");
+    save(out, "instructions", "instructions.bmp");
     return 0;
 }
