@@ -4,7 +4,7 @@
 find_package(Python3 COMPONENTS Interpreter)
 set(WINGLESS_E2E_CASES
   no_display quit_on_title title_and_help play_pause_quit fullscreen_twice
-  missing_level1 missing_level3 missing_sign)
+  missing_level1 missing_level3 missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo)
 foreach(case ${WINGLESS_E2E_CASES})
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.${case}

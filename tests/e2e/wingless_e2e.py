@@ -210,13 +210,15 @@ def wait_for_fd_line(fd, timeout):
 # The game in its window
 
 class Game:
-    def __init__(self, case, x, removed=()):
+    def __init__(self, case, x, removed=(), broken=None):
         self.case, self.x = case, x
         self.dir = os.path.join(case.dir, "content")
         shutil.rmtree(self.dir, ignore_errors=True)
         shutil.copytree(case.content, self.dir)
         for name in removed:
             os.unlink(os.path.join(self.dir, name))
+        for name, damage in (broken or {}).items():
+            damage(os.path.join(self.dir, name))
         self.out = open(os.path.join(case.dir, "game.out"), "wb")
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
@@ -808,6 +810,51 @@ def missing_file_case(removed, text):
     return case_fn
 
 
+def cut_in_half(path):
+    with open(path, "r+b") as f:
+        f.truncate(os.path.getsize(path) // 2)
+
+
+def fifo_instead(path):
+    os.unlink(path)
+    os.mkfifo(path)
+
+
+def pictures_one_level_down(path):
+    # The archive's objects inside one nested archive: none of the names is found at the top.
+    with open(path, "rb") as f:
+        data = f.read()
+    inner = data[8:]
+    size = len(inner).to_bytes(4, "big")
+    with open(path, "wb") as f:
+        f.write(b"slh.ALL." + (1).to_bytes(4, "big") + b"FILE" + size + size + inner)
+
+
+CHECKED_NAMES = ["fly_stand", "wood_crate", "dirt_ground", "gold_key", "grass_platform", "btn_play1",
+                 "btn_play2", "menu_title", "btn_help1", "btn_help2", "bac_bluesky"]
+
+
+def case_archive_without_names(case, x, _pics):
+    game = Game(case, x, broken={"datafile.dat": pictures_one_level_down})
+    for name in CHECKED_NAMES:
+        expect_message(game, "Unable to load %s." % name)
+    box = wait_message_box(game)
+    run(["import", "-window", str(box), os.path.join(case.dir, "names.png")], env=game.x.env)
+    got = message_text(game, box)
+    if not got.startswith("Unable to load fly_walkr1, ") or not got.endswith("mouse_cursor."):
+        raise CheckFailed("the box of the other names says %r" % got)
+    close_message_box(game, box)
+    expect_exit(game, 1, "with none of the archive's names")
+
+
+def broken_file_case(name, damage, text):
+    def case_fn(case, x, _pics):
+        game = Game(case, x, broken={name: damage})
+        expect_message(game, text)
+        expect_exit(game, 1, "with a broken " + name)
+    return case_fn
+
+
 CASES = {
     "no_display": case_no_display,
     "quit_on_title": case_quit_on_title,
@@ -817,6 +864,9 @@ CASES = {
     "missing_level1": case_missing_level1,
     "missing_level3": missing_file_case("Level3.kmp", "Error loading level 3!"),
     "missing_sign": missing_file_case("sign.bmp", "ERROR:\nUnable to load sign.bmp"),
+    "archive_cut_in_half": broken_file_case("datafile.dat", cut_in_half, "Unable to load 'datafile.dat'."),
+    "archive_without_names": case_archive_without_names,
+    "bitmap_a_fifo": broken_file_case("instructions.bmp", fifo_instead, "ERROR:\nUnable to load instructions.bmp"),
 }
 
 
