@@ -3,6 +3,9 @@
 // loader, which must then succeed, and every pixel of every loaded picture is read here, in
 // sanitized code, so a picture smaller than it claims is a finding. The library itself is not
 // instrumented: what it does wrong inside its own memory shows only as a crash or a wrong result.
+//
+// An input that starts with "pack:" is first packed whole by the library's own packer ("slh!"
+// and the rest LZSS-packed), so that mutations of a plain archive also reach the packed reading.
 
 #include <allegro.h>
 #include <unistd.h>
@@ -11,6 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "content/content.h"
@@ -20,6 +26,7 @@ namespace {
 
 std::string archive_path;
 std::string bitmap_path;
+std::string packed_path;
 
 void finding(const char* what) {
     std::fprintf(stderr, "content_fuzz: %s\n", what);
@@ -54,6 +61,15 @@ unsigned walk(DATAFILE* d, int depth) {
     return sum;
 }
 
+std::string pack_whole(const uint8_t* data, size_t size) {
+    PACKFILE* f = pack_fopen(packed_path.c_str(), F_WRITE_PACKED);
+    if (f == nullptr) finding("cannot write a packed file");
+    if (size > 0) pack_fwrite(data, static_cast<long>(size), f);
+    pack_fclose(f);
+    std::ifstream in(packed_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void file_check_agrees(int in_memory, int (*check_file)(const char*), const std::string& path) {
     if (check_file(path.c_str()) != in_memory) finding("the file check and the memory check disagree");
 }
@@ -67,14 +83,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string base = std::string(dir != nullptr ? dir : "/tmp") + "/wingless-content-fuzz-" + std::to_string(getpid());
     archive_path = base + ".dat";
     bitmap_path = base + ".bmp";
+    packed_path = base + ".packed";
     std::atexit([] {
         std::remove(archive_path.c_str());
         std::remove(bitmap_path.c_str());
+        std::remove(packed_path.c_str());
     });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string packed;
+    if (size >= 5 && std::memcmp(data, "pack:", 5) == 0) {
+        packed = pack_whole(data + 5, size - 5);
+        data = reinterpret_cast<const uint8_t*>(packed.data());
+        size = packed.size();
+    }
     const int archive = check_archive(data, size);
     if (archive == CHECK_OK && write_file(archive_path, data, size)) {
         file_check_agrees(archive, check_archive_file, archive_path);

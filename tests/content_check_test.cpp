@@ -278,9 +278,13 @@ TEST(BrokenPictures, MissingNamesBeyondTheCheckedOnesShareOneBox) {
 // The pictures of every depth and kind the library reads safely pass the checks; every file that
 // once broke the library is refused (the fuzz target's seeds and regression cases).
 TEST(BrokenPictures, FuzzSeedsPassAndRegressionsAreRefused) {
+    headless_library();
     const fs::path fuzz = fs::path(WINGLESS_SOURCE_DIR) / "fuzz";
-    const auto check = [](const fs::path& p) {
-        const Bytes b = read_bytes(p.string());
+    const std::string scratch = scratch_dir("fuzz-cases");
+    const auto check = [&scratch](const fs::path& p) {
+        Bytes b = read_bytes(p.string());
+        // The fuzz target packs an input that starts with "pack:" before it checks it.
+        if (b.compare(0, 5, "pack:") == 0) b = packed("slh." + b.substr(5), scratch);
         const unsigned char* data = reinterpret_cast<const unsigned char*>(b.data());
         return p.extension() == ".bmp" ? check_bitmap(data, b.size()) : check_archive(data, b.size());
     };
