@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
     const char* dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir != nullptr ? dir : "/tmp") + "/wingless-content-fuzz-" + std::to_string(getpid());
+    const std::string base =
+        std::string(dir != nullptr ? dir : "/tmp") + "/wingless-content-fuzz-" + std::to_string(getpid());
     archive_path = base + ".dat";
     bitmap_path = base + ".bmp";
     packed_path = base + ".packed";

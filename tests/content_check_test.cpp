@@ -105,12 +105,29 @@ Bytes palette_bitmap(const Bytes& good) {
 
 enum Kind { BYTES, FIFO, DIRECTORY };
 
+// Makes a broken file from the good one (and a scratch directory to work in).
+using Make = std::function<Bytes(const Bytes&, const std::string&)>;
+
+Make cut_to(std::function<size_t(const Bytes&)> at) {
+    return [at](const Bytes& good, const std::string&) { return good.substr(0, at(good)); };
+}
+Make patched(std::function<void(Bytes&)> change) {
+    return [change](const Bytes& good, const std::string&) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+}
+Make made(std::function<Bytes(const Bytes&)> from) {
+    return [from](const Bytes& good, const std::string&) { return from(good); };
+}
+
 struct Broken {
     const char* name;
-    const char* file;                           // the content file it replaces
+    const char* file;  // the content file it replaces
     Kind kind;
-    std::function<Bytes(const Bytes&, const std::string&)> make;  // from the good file and a scratch dir
-    bool usable;                                // the game starts with it
+    Make make;
+    bool usable;  // the game starts with it
 };
 
 std::string message_for(const std::string& file) {
@@ -118,102 +135,63 @@ std::string message_for(const std::string& file) {
     return "ERROR:\nUnable to load " + file;
 }
 
-Bytes cut(const Bytes& b, size_t at) { return b.substr(0, at); }
-
 std::vector<Broken> broken_files() {
-    const auto depth = [](unsigned bits) {
-        return [bits](const Bytes& a, const std::string&) {
-            Bytes b = a;
-            put_be16(b, first_picture(b), bits);
-            return b;
-        };
-    };
+    const auto depth = [](unsigned bits) { return patched([bits](Bytes& b) { put_be16(b, first_picture(b), bits); }); };
+    const Bytes far = {static_cast<char>(255), static_cast<char>(255)};
+    const char* const dat = "datafile.dat";
     return {
-        {"archive cut after its magic", "datafile.dat", BYTES, [](const Bytes& a, const std::string&) { return cut(a, 8); }, false},
-        {"archive cut in an object header", "datafile.dat", BYTES, [](const Bytes& a, const std::string&) { return cut(a, first_picture(a) - 6); }, false},
-        {"archive cut in the middle of a picture", "datafile.dat", BYTES, [](const Bytes& a, const std::string&) { return cut(a, a.size() / 2); }, false},
-        {"archive one byte short", "datafile.dat", BYTES, [](const Bytes& a, const std::string&) { return cut(a, a.size() - 1); }, false},
-        {"archive empty", "datafile.dat", BYTES, [](const Bytes&, const std::string&) { return Bytes(); }, false},
-        {"picture of depth 7", "datafile.dat", BYTES, depth(7), false},
-        {"picture of depth 0", "datafile.dat", BYTES, depth(0), false},
-        {"picture of depth 64", "datafile.dat", BYTES, depth(64), false},
-        {"picture whose size overflows", "datafile.dat", BYTES,
-         [](const Bytes& a, const std::string&) {
-             Bytes b = a;
+        {"archive cut after its magic", dat, BYTES, cut_to([](const Bytes&) { return 8; }), false},
+        {"archive cut in an object header", dat, BYTES, cut_to([](const Bytes& a) { return first_picture(a) - 6; }), false},
+        {"archive cut in the middle of a picture", dat, BYTES, cut_to([](const Bytes& a) { return a.size() / 2; }), false},
+        {"archive one byte short", dat, BYTES, cut_to([](const Bytes& a) { return a.size() - 1; }), false},
+        {"archive empty", dat, BYTES, cut_to([](const Bytes&) { return 0; }), false},
+        {"picture of depth 7", dat, BYTES, depth(7), false},
+        {"picture of depth 0", dat, BYTES, depth(0), false},
+        {"picture of depth 64", dat, BYTES, depth(64), false},
+        {"picture whose size overflows", dat, BYTES, patched([](Bytes& b) {
              put_be16(b, first_picture(b) + 2, 0xFFFF);
              put_be16(b, first_picture(b) + 4, 0xFFFF);
-             return b;
-         }, false},
-        {"object larger than the archive", "datafile.dat", BYTES,
-         [](const Bytes& a, const std::string&) {
-             Bytes b = a;
+         }), false},
+        {"object larger than the archive", dat, BYTES, patched([](Bytes& b) {
              put_be32(b, first_picture(b) - 8, 0x7FFFFFFF);
              put_be32(b, first_picture(b) - 4, 0x7FFFFFFF);
-             return b;
-         }, false},
-        {"more objects than the archive holds", "datafile.dat", BYTES,
-         [](const Bytes& a, const std::string&) {
-             Bytes b = a;
-             put_be32(b, 8, 40);
-             return b;
-         }, false},
-        {"a negative object count", "datafile.dat", BYTES,
-         [](const Bytes& a, const std::string&) {
-             Bytes b = a;
-             put_be32(b, 8, 0xFFFFFFFF);
-             return b;
-         }, false},
-        {"archives nested 40 deep", "datafile.dat", BYTES, [](const Bytes& a, const std::string&) { return nested(a, 40); }, false},
-        {"archive packed whole", "datafile.dat", BYTES, [](const Bytes& a, const std::string& d) { return packed(a, d); }, true},
-        {"packed archive cut short", "datafile.dat", BYTES,
+         }), false},
+        {"more objects than the archive holds", dat, BYTES, patched([](Bytes& b) { put_be32(b, 8, 40); }), false},
+        {"a negative object count", dat, BYTES, patched([](Bytes& b) { put_be32(b, 8, 0xFFFFFFFF); }), false},
+        {"archives nested 40 deep", dat, BYTES, made([](const Bytes& a) { return nested(a, 40); }), false},
+        {"archive packed whole", dat, BYTES, [](const Bytes& a, const std::string& d) { return packed(a, d); }, true},
+        {"packed archive cut short", dat, BYTES,
          [](const Bytes& a, const std::string& d) {
              const Bytes p = packed(a, d);
-             return cut(p, p.size() * 2 / 3);
+             return p.substr(0, p.size() * 2 / 3);
          }, false},
-        {"archive a directory", "datafile.dat", DIRECTORY, nullptr, false},
-        {"archive a FIFO", "datafile.dat", FIFO, nullptr, false},
+        {"archive a directory", dat, DIRECTORY, nullptr, false},
+        {"archive a FIFO", dat, FIFO, nullptr, false},
 
-        {"bitmap cut in its file header", "sign.bmp", BYTES, [](const Bytes& b, const std::string&) { return cut(b, 10); }, false},
-        {"bitmap cut in its picture header", "sign.bmp", BYTES, [](const Bytes& b, const std::string&) { return cut(b, 40); }, false},
-        {"bitmap cut in its pixels", "sign.bmp", BYTES, [](const Bytes& b, const std::string&) { return cut(b, b.size() / 2); }, false},
-        {"bitmap whose pixel count overflows", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) {
-             Bytes b = g;
+        {"bitmap cut in its file header", "sign.bmp", BYTES, cut_to([](const Bytes&) { return 10; }), false},
+        {"bitmap cut in its picture header", "sign.bmp", BYTES, cut_to([](const Bytes&) { return 40; }), false},
+        {"bitmap cut in its pixels", "sign.bmp", BYTES, cut_to([](const Bytes& b) { return b.size() / 2; }), false},
+        {"bitmap whose pixel count overflows", "sign.bmp", BYTES, patched([](Bytes& b) {
              put_le32(b, 18, 0x10001);
              put_le32(b, 22, 0x10000);
-             return b;
-         }, false},
+         }), false},
         {"bitmap upside down (negative height)", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) {
-             Bytes b = g;
-             put_le32(b, 22, static_cast<uint32_t>(-32));
-             return b;
-         }, false},
-        {"bitmap of depth 7", "textbox2.bmp", BYTES,
-         [](const Bytes& g, const std::string&) {
-             Bytes b = g;
-             put_le16(b, 28, 7);
-             return b;
-         }, false},
+         patched([](Bytes& b) { put_le32(b, 22, static_cast<uint32_t>(-32)); }), false},
+        {"bitmap of depth 7", "textbox2.bmp", BYTES, patched([](Bytes& b) { put_le16(b, 28, 7); }), false},
         {"bitmap whose colours run past the file", "instructions.bmp", BYTES,
-         [](const Bytes& g, const std::string&) {
-             Bytes b = g;
-             put_le32(b, 10, 0x7FFFFFF0);
-             return b;
-         }, false},
-        {"bitmap of 8 bits with a palette", "sign.bmp", BYTES, [](const Bytes& g, const std::string&) { return palette_bitmap(g); }, true},
-        {"run-length bitmap", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 32, Bytes{0, 1}); }, true},
+         patched([](Bytes& b) { put_le32(b, 10, 0x7FFFFFF0); }), false},
+        {"bitmap of 8 bits with a palette", "sign.bmp", BYTES, made(palette_bitmap), true},
+        {"run-length bitmap", "sign.bmp", BYTES, made([](const Bytes& g) { return rle_bitmap(g, 32, {0, 1}); }), true},
         {"run-length jump above the picture", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 16, Bytes{0, 2, 1, 2, 0, 1}); }, false},
+         made([](const Bytes& g) { return rle_bitmap(g, 16, {0, 2, 1, 2, 0, 1}); }), false},
         {"run-length jump far outside the picture", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 16, Bytes{0, 2, static_cast<char>(255), static_cast<char>(255), 0, 1}); }, false},
+         made([far](const Bytes& g) { return rle_bitmap(g, 16, Bytes{0, 2} + far + Bytes{0, 1}); }), false},
         {"run-length run longer than a line", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 200, Bytes{0, 1}); }, false},
+         made([](const Bytes& g) { return rle_bitmap(g, 200, {0, 1}); }), false},
         {"run-length pixels cut short", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 32, Bytes{0, 5, 1}); }, false},
-        {"run-length without its end", "sign.bmp", BYTES,
-         [](const Bytes& g, const std::string&) { return rle_bitmap(g, 32, Bytes{}); }, false},
+         made([](const Bytes& g) { return rle_bitmap(g, 32, {0, 5, 1}); }), false},
+        {"run-length without its end", "sign.bmp", BYTES, made([](const Bytes& g) { return rle_bitmap(g, 32, {}); }),
+         false},
         {"goal bitmap a FIFO", "goal.bmp", FIFO, nullptr, false},
         {"sign bitmap a FIFO", "sign.bmp", FIFO, nullptr, false},
         {"instructions bitmap a directory", "instructions.bmp", DIRECTORY, nullptr, false},

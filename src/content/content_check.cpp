@@ -249,16 +249,16 @@ bool rle_inside(Bytes b, int w, int h, bool four_bit) {
             line -= dy;
         } else {  // val pixels as they are, padded to a 16-bit boundary
             if (pos + val > w) return false;
-            const size_t bytes = four_bit ? static_cast<size_t>((val + 3) / 4 * 2) : static_cast<size_t>(val + (val & 1));
-            if (!b.skip(bytes)) return false;
+            const int bytes = four_bit ? (val + 3) / 4 * 2 : val + (val & 1);
+            if (!b.skip(static_cast<size_t>(bytes))) return false;
             pos += val;
         }
     }
 }
 
 uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
@@ -335,17 +335,23 @@ int check_bitmap(const unsigned char* data, size_t size) {
     if (compression == 3) {
         // The library knows the masks of 5-6-5, 5-5-5 and 8-8-8 pixels only.
         if (table != 12) return CHECK_BROKEN;
-        const uint32_t r = le32(data + table_at), g = le32(data + table_at + 4), b = le32(data + table_at + 8);
+        const uint32_t r = le32(data + table_at);
+        const uint32_t g = le32(data + table_at + 4);
+        const uint32_t b = le32(data + table_at + 8);
         const bool masks = bits == 16 ? (r == 0xF800 && g == 0x07E0 && b == 0x001F) ||
                                             (r == 0x7C00 && g == 0x03E0 && b == 0x001F)
                                       : r == 0xFF0000 && g == 0xFF00 && b == 0xFF;
         if (!masks) return CHECK_BROKEN;
-    } else if (table % colour_bytes != 0 || table / colour_bytes > static_cast<size_t>(max_palette_colours)) {
+    } else if (table % colour_bytes != 0 ||
+               table / colour_bytes > static_cast<size_t>(max_palette_colours)) {
         return CHECK_BROKEN;
     }
 
     Bytes pixels{data + pixels_at, size - pixels_at};
-    if (compression == 1 || compression == 2) return rle_inside(pixels, static_cast<int>(w), static_cast<int>(h), compression == 2) ? CHECK_OK : CHECK_BROKEN;
+    if (compression == 1 || compression == 2) {
+        const bool inside = rle_inside(pixels, static_cast<int>(w), static_cast<int>(h), compression == 2);
+        return inside ? CHECK_OK : CHECK_BROKEN;
+    }
     const long stride = (w * bits + 31) / 32 * 4;
     return static_cast<unsigned long>(stride * h) <= pixels.size ? CHECK_OK : CHECK_BROKEN;
 }
