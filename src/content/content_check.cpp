@@ -102,9 +102,11 @@ struct ArchiveWalk {
         return false;
     }
 
-    // The library's LZSS: a 4096-byte ring, zero-filled, written from 4078; a flag bit set is a
-    // literal byte, clear a 12-bit ring position and a length of 3 to 18. The whole input is
-    // unpacked; want (or -1 for any) is the exact size it must give.
+    // The library's LZSS: a 4096-byte ring, written from 4078; a flag bit set is a literal byte,
+    // clear a 12-bit ring position and a length of 3 to 18. The library zeroes the ring below
+    // 4078 only: a copy from the 18 bytes above before they are written would unpack whatever
+    // its memory held, so it is refused. The whole input is unpacked; want (or -1 for any) is
+    // the exact size it must give.
     bool unpack(const unsigned char* in, size_t n, long want, std::vector<unsigned char>& out) {
         // More than was wanted is a broken object; more than the budget allows is too large.
         const int overflow = want >= 0 ? static_cast<int>(CHECK_BROKEN) : static_cast<int>(LOAD_TOO_LARGE);
@@ -134,6 +136,7 @@ struct ArchiveWalk {
                 i += 2;
                 if (static_cast<long>(out.size() + len) > limit) return fail(overflow);
                 for (unsigned k = 0; k < len; ++k) {
+                    if (pos >= 4078 && out.size() <= pos - 4078) return fail(CHECK_BROKEN);
                     const unsigned char c = ring[pos];
                     pos = (pos + 1) & 4095;
                     out.push_back(c);
@@ -182,6 +185,9 @@ struct ArchiveWalk {
                 if (!b.be32(prop_type) || !b.be32(size) || size < 0 ||
                     !b.take(static_cast<size_t>(size), text) || !valid_utf8(text, static_cast<size_t>(size)))
                     return fail(CHECK_BROKEN);
+                // The end marker's type ends the library's list of properties: the ones after it
+                // would never be freed.
+                if (prop_type == -1) return fail(CHECK_BROKEN);
                 continue;
             }
             if (++objects > max_archive_objects) return fail(LOAD_TOO_LARGE);
