@@ -529,23 +529,35 @@ def wait_message_box(game, timeout=15):
     raise CheckFailed("no message box within %d s" % timeout)
 
 
-def message_text(game, box):
-    # xmessage keeps its command line, the text last, in WM_COMMAND.
-    r = run(["xprop", "-id", str(box), "WM_COMMAND"], capture=True, env=game.x.env)
+def box_text(game, box):
+    # xmessage keeps its command line, the text last, in WM_COMMAND; None once the box is gone.
+    r = run(["xprop", "-id", str(box), "WM_COMMAND"], capture=True, env=game.x.env, check=False)
     items = re.findall(r'"((?:[^"\\]|\\.)*)"', r.stdout.decode(errors="replace"))
-    if not items:
-        raise CheckFailed("cannot read the message box's text: %r" % r.stdout)
+    if r.returncode != 0 or not items:
+        return None
     text = items[-1].replace("\\n", "\n").replace('\\"', '"').replace("\\\\", "\\")
     return text.rstrip("\n")
 
 
+def message_text(game, box):
+    text = box_text(game, box)
+    if text is None:
+        raise CheckFailed("cannot read the text of message box %d" % box)
+    return text
+
+
 def close_message_box(game, box):
-    # Its OK button is the default: Return with the box focused presses it.
+    # Its OK button is the default: Return with the box focused presses it. The X server may give
+    # the game's next box the same window id at once, so a box with the same id but another text
+    # is a new one: this one has closed.
+    text = message_text(game, box)
     game.xdo("windowfocus", "--sync", box)
     game.xdo("key", "Return")
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         if box not in game.find_windows("--onlyvisible", "--class", "xmessage"):
+            return
+        if box_text(game, box) != text:
             return
         time.sleep(0.1)
     raise CheckFailed("the message box did not close")
