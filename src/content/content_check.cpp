@@ -122,7 +122,13 @@ struct ArchiveWalk {
             flags >>= 1;
             if ((flags & 0x100) == 0) {
                 flags = in[i++] | 0xFF00u;
-                if (i == n) break;
+                // A packed object ends with its last token, as the packers write it: the library
+                // stops reading an object once it has its size, and loses its place on any byte
+                // left over.
+                if (i == n) {
+                    if (want >= 0) return fail(CHECK_BROKEN);
+                    break;
+                }
             }
             if (flags & 1) {
                 if (static_cast<long>(out.size()) >= limit) return fail(overflow);
