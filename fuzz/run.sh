@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs the level fuzz target (clang + libFuzzer + ASan + UBSan).
-#   fuzz/run.sh build                 build it (in $FUZZ_BUILD, default build-fuzz)
-#   fuzz/run.sh regress               run every regression case and seed once
-#   fuzz/run.sh fuzz SECONDS [ARGS]   fuzz for SECONDS into $FUZZ_BUILD/corpus (extra libFuzzer ARGS)
-#   fuzz/run.sh coverage              edges of the game's sources the corpus reaches, per file
-# FUZZ_CXX names the compiler (default clang++). Exits 77 (ctest's skip) when it or libFuzzer
-# is missing.
+# Builds and runs the fuzz targets (clang + libFuzzer + ASan + UBSan): level_fuzz for the level
+# files, content_fuzz for the sprite archive and the bitmap files.
+#   fuzz/run.sh build                         build them (in $FUZZ_BUILD, default build-fuzz)
+#   fuzz/run.sh regress                       run every regression case and seed of both once
+#   fuzz/run.sh fuzz SECONDS [ARGS]           fuzz the levels for SECONDS into $FUZZ_BUILD/corpus
+#   fuzz/run.sh fuzz-content SECONDS [ARGS]   fuzz the pictures into $FUZZ_BUILD/content-corpus
+#   fuzz/run.sh coverage                      edges of the game's sources the level corpus reaches
+#   fuzz/run.sh coverage-content              the same for the picture corpus
+# (extra libFuzzer ARGS may follow). FUZZ_CXX names the compiler (default clang++). Exits 77
+# (ctest's skip) when it or libFuzzer is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$top/build-fuzz}
@@ -55,7 +58,22 @@ case "$mode" in
       cat "$log"
       exit 1
     fi
-    echo "ran ${#cases[@]} cases: no finding"
+    echo "ran ${#cases[@]} level cases: no finding"
+    cases=("$top"/fuzz/content-regressions/* "$top"/fuzz/content-seeds/*)
+    if ! "$build/content_fuzz" -timeout=20 -rss_limit_mb=2048 "${cases[@]}" >"$log" 2>&1; then
+      cat "$log"
+      exit 1
+    fi
+    echo "ran ${#cases[@]} picture cases: no finding"
+    ;;
+  fuzz-content)
+    seconds=${2:?fuzz-content needs a number of seconds}
+    shift 2
+    build_target
+    mkdir -p "$build/content-corpus" "$build/content-artifacts"
+    "$build/content_fuzz" -max_total_time="$seconds" -timeout=20 -max_len=65536 -rss_limit_mb=2048 \
+      -dict="$top/fuzz/content.dict" -print_final_stats=1 -artifact_prefix="$build/content-artifacts/" "$@" \
+      "$build/content-corpus" "$top/fuzz/content-seeds" "$top/fuzz/content-regressions"
     ;;
   fuzz)
     seconds=${2:?fuzz needs a number of seconds}
@@ -66,11 +84,16 @@ case "$mode" in
       -dict="$top/fuzz/level.dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$@" \
       "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions"
     ;;
-  coverage)
+  coverage|coverage-content)
     build_target
-    mkdir -p "$build/corpus"
-    "$build/level_fuzz" -runs=0 -print_coverage=1 \
-      "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions" 2>&1 |
+    if [ "$mode" = coverage ]; then
+      mkdir -p "$build/corpus"
+      run=("$build/level_fuzz" "$build/corpus" "$top/data/levels" "$top/fuzz/seeds" "$top/fuzz/regressions")
+    else
+      mkdir -p "$build/content-corpus"
+      run=("$build/content_fuzz" "$build/content-corpus" "$top/fuzz/content-seeds" "$top/fuzz/content-regressions")
+    fi
+    "${run[0]}" -runs=0 -print_coverage=1 "${run[@]:1}" 2>&1 |
       awk -v top="$top/src/" '
         /^(COVERED|UNCOVERED)_FUNC/ && index($0, top) {
           split($5, e, "/"); file = $NF; sub(/:[0-9]+$/, "", file); sub(top, "src/", file)
@@ -79,7 +102,7 @@ case "$mode" in
         END { for (f in all) printf "%-28s %5d of %5d edges\n", f, hit[f], all[f] }' | sort
     ;;
   *)
-    echo "usage: $0 build|regress|fuzz SECONDS [libFuzzer args]|coverage" >&2
+    echo "usage: $0 build|regress|fuzz SECONDS [libFuzzer args]|fuzz-content SECONDS [libFuzzer args]|coverage|coverage-content" >&2
     exit 2
     ;;
 esac

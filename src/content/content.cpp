@@ -3,7 +3,9 @@
 #include <allegro.h>
 
 #include <string>
+#include <vector>
 
+#include "content/content_check.h"
 #include "main/game.h"
 
 const char* const archive_names[39] = {
@@ -44,7 +46,35 @@ BITMAP** archive_slot(SpriteSet& s, int i) {
     return &s.mouse_cursor;
 }
 
-BITMAP* load_image(const char* file) { return load_bitmap(file, nullptr); }
+// A file that fails the checks is one the library cannot load safely: it fails like a missing one.
+BITMAP* load_image(const char* file) {
+    if (check_bitmap_file(file) != CHECK_OK) return nullptr;
+    return load_bitmap(file, nullptr);
+}
+
+DATAFILE* load_archive(const char* file) {
+    if (check_archive_file(file) != CHECK_OK) return nullptr;
+    return load_datafile(file);
+}
+
+// One box for the missing names that have no message of their own, a few names a line.
+std::string missing_names_text(const std::vector<const char*>& names) {
+    std::string text = "Unable to load ";
+    size_t line = text.size();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string word = names[i] + std::string(i + 1 < names.size() ? "," : ".");
+        if (i > 0 && line + 1 + word.size() > 60) {
+            text += "\n";
+            line = 0;
+        } else if (i > 0) {
+            text += " ";
+            ++line;
+        }
+        text += word;
+        line += word.size();
+    }
+    return text + "\n";
+}
 
 }  // namespace
 
@@ -70,24 +100,30 @@ int load_sprite_set(GameState& g) {
         return -1;
     }
 
-    s.sprite_archive = load_datafile("datafile.dat");
+    s.sprite_archive = load_archive("datafile.dat");
     if (s.sprite_archive == nullptr) {
         show_message(g, "Unable to load 'datafile.dat'.\n");
         return -1;
     }
 
-    // Every name is looked up and every missing one named; only a picture that is a bitmap counts.
+    // Every name is looked up and every missing one named: the checked ones each in a box of its
+    // own, the others together in one; only a picture that is a bitmap counts.
     bool missing = false;
+    std::vector<const char*> others;
     for (int i = 0; i < 39; ++i) {
         DATAFILE* d = find_datafile_object(s.sprite_archive, archive_names[i]);
         BITMAP* bmp = (d != nullptr && d->type == DAT_BITMAP) ? static_cast<BITMAP*>(d->dat) : nullptr;
         *archive_slot(s, i) = bmp;
-        if (bmp == nullptr) {
+        if (bmp != nullptr) continue;
+        missing = true;
+        if (i < checked_archive_names) {
             const std::string text = std::string("Unable to load ") + archive_names[i] + ".\n";
             show_message(g, text.c_str());
-            missing = true;
+        } else {
+            others.push_back(archive_names[i]);
         }
     }
+    if (!others.empty()) show_message(g, missing_names_text(others).c_str());
     if (missing) return -1;
     s.bac_bluesky_opaque = fully_opaque(s.bac_bluesky);
 

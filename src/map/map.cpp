@@ -30,11 +30,9 @@ int read_config_int(const char* section, const char* name, int def) {
     return parse_level_int(s);
 }
 
-namespace {
-
-// Reads a whole level file. A directory is no file, as for the library's exists(); a FIFO or a
-// device is refused before it can block or never end.
-int read_level_file(const char* filename, std::string& text) {
+// A directory is no file, as for the library's exists(); a FIFO or a device is refused before it
+// can block or never end.
+int read_whole_file(const char* filename, long max_bytes, std::string& text) {
     struct stat st;
     if (stat(filename, &st) != 0 || S_ISDIR(st.st_mode)) return LOAD_NO_FILE;
     if (!S_ISREG(st.st_mode)) return LOAD_UNREADABLE;
@@ -44,7 +42,7 @@ int read_level_file(const char* filename, std::string& text) {
         close(fd);
         return LOAD_UNREADABLE;
     }
-    if (st.st_size > max_level_file_bytes) {
+    if (st.st_size > max_bytes) {
         close(fd);
         return LOAD_TOO_LARGE;
     }
@@ -60,7 +58,7 @@ int read_level_file(const char* filename, std::string& text) {
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
         // The file may have grown since it was measured.
-        if (text.size() > static_cast<size_t>(max_level_file_bytes)) {
+        if (text.size() > static_cast<size_t>(max_bytes)) {
             close(fd);
             return LOAD_TOO_LARGE;
         }
@@ -68,6 +66,8 @@ int read_level_file(const char* filename, std::string& text) {
     close(fd);
     return LOAD_OK;
 }
+
+namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n'; }
 
@@ -145,7 +145,7 @@ private:
 
 int load_map(MAP& map, const char* filename) {
     std::string text;
-    const int read = read_level_file(filename, text);
+    const int read = read_whole_file(filename, max_level_file_bytes, text);
     if (read != LOAD_OK) return read;
     const LevelText level(text);
 

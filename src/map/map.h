@@ -1,6 +1,7 @@
 // Levels: the object record, the MAP that holds a level, and the level file reader.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct BITMAP;
@@ -52,6 +53,10 @@ enum {
 // bounds the time of a tick; a level this long still plays well within one tick's time.
 const int max_level_objects = 1000;
 const long max_level_file_bytes = 4L * 1024 * 1024;
+
+// Reads a whole regular file of at most max_bytes into text, without waiting on a FIFO or reading
+// a device. Returns LOAD_OK, LOAD_NO_FILE, LOAD_UNREADABLE or LOAD_TOO_LARGE.
+int read_whole_file(const char* filename, long max_bytes, std::string& text);
 
 // Appends the objects of a level file to map; on failure map is unchanged. Shows no message.
 // Reads the file once, as the library's configuration reader would (see map.cpp), but without

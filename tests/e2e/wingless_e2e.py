@@ -249,9 +249,10 @@ def send_delete_window(display, window):
 # The game in its window
 
 class Game:
-    def __init__(self, case, x, removed=(), levels=None, command=None, cwd=None):
+    def __init__(self, case, x, removed=(), levels=None, command=None, cwd=None, broken=None):
         """Starts the game in a scratch copy of the content (without the removed files, with the
-        levels given as {file name: text}), or runs command in cwd instead."""
+        levels given as {file name: text}, the broken files damaged by {file name: function of its
+        path}), or runs command in cwd instead."""
         self.case, self.x = case, x
         self.dir = os.path.join(case.dir, "content")
         if command is None:
@@ -262,6 +263,8 @@ class Game:
             for name, text in (levels or {}).items():
                 with open(os.path.join(self.dir, name), "w") as f:
                     f.write(text)
+            for name, damage in (broken or {}).items():
+                damage(os.path.join(self.dir, name))
         self.out = open(os.path.join(case.dir, "game.out"), "wb")
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
@@ -588,23 +591,35 @@ def wait_message_box(game, timeout=15):
     raise CheckFailed("no message box within %d s" % timeout)
 
 
-def message_text(game, box):
-    # xmessage keeps its command line, the text last, in WM_COMMAND.
-    r = run(["xprop", "-id", str(box), "WM_COMMAND"], capture=True, env=game.x.env)
+def box_text(game, box):
+    # xmessage keeps its command line, the text last, in WM_COMMAND; None once the box is gone.
+    r = run(["xprop", "-id", str(box), "WM_COMMAND"], capture=True, env=game.x.env, check=False)
     items = re.findall(r'"((?:[^"\\]|\\.)*)"', r.stdout.decode(errors="replace"))
-    if not items:
-        raise CheckFailed("cannot read the message box's text: %r" % r.stdout)
+    if r.returncode != 0 or not items:
+        return None
     text = items[-1].replace("\\n", "\n").replace('\\"', '"').replace("\\\\", "\\")
     return text.rstrip("\n")
 
 
+def message_text(game, box):
+    text = box_text(game, box)
+    if text is None:
+        raise CheckFailed("cannot read the text of message box %d" % box)
+    return text
+
+
 def close_message_box(game, box):
-    # Its OK button is the default: Return with the box focused presses it.
+    # Its OK button is the default: Return with the box focused presses it. The X server may give
+    # the game's next box the same window id at once, so a box with the same id but another text
+    # is a new one: this one has closed.
+    text = message_text(game, box)
     game.xdo("windowfocus", "--sync", box)
     game.xdo("key", "Return")
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         if box not in game.find_windows("--onlyvisible", "--class", "xmessage"):
+            return
+        if box_text(game, box) != text:
             return
         time.sleep(0.1)
     raise CheckFailed("the message box did not close")
@@ -1192,6 +1207,51 @@ def case_installed(case, x, pics):
         raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
 
 
+def cut_in_half(path):
+    with open(path, "r+b") as f:
+        f.truncate(os.path.getsize(path) // 2)
+
+
+def fifo_instead(path):
+    os.unlink(path)
+    os.mkfifo(path)
+
+
+def pictures_one_level_down(path):
+    # The archive's objects inside one nested archive: none of the names is found at the top.
+    with open(path, "rb") as f:
+        data = f.read()
+    inner = data[8:]
+    size = len(inner).to_bytes(4, "big")
+    with open(path, "wb") as f:
+        f.write(b"slh.ALL." + (1).to_bytes(4, "big") + b"FILE" + size + size + inner)
+
+
+CHECKED_NAMES = ["fly_stand", "wood_crate", "dirt_ground", "gold_key", "grass_platform", "btn_play1",
+                 "btn_play2", "menu_title", "btn_help1", "btn_help2", "bac_bluesky"]
+
+
+def case_archive_without_names(case, x, _pics):
+    game = Game(case, x, broken={"datafile.dat": pictures_one_level_down})
+    for name in CHECKED_NAMES:
+        expect_message(game, "Unable to load %s." % name)
+    box = wait_message_box(game)
+    run(["import", "-window", str(box), os.path.join(case.dir, "names.png")], env=game.x.env)
+    got = message_text(game, box)
+    if not got.startswith("Unable to load fly_walkr1, ") or not got.endswith("mouse_cursor."):
+        raise CheckFailed("the box of the other names says %r" % got)
+    close_message_box(game, box)
+    expect_exit(game, 1, "with none of the archive's names")
+
+
+def broken_file_case(name, damage, text):
+    def case_fn(case, x, _pics):
+        game = Game(case, x, broken={name: damage})
+        expect_message(game, text)
+        expect_exit(game, 1, "with a broken " + name)
+    return case_fn
+
+
 CASES = {
     "no_display": case_no_display,
     "quit_on_title": case_quit_on_title,
@@ -1207,6 +1267,9 @@ CASES = {
     "missing_level3": missing_file_case("Level3.kmp", "Error loading level 3!"),
     "missing_sign": missing_file_case("sign.bmp", "ERROR:\nUnable to load sign.bmp"),
     "installed": case_installed,
+    "archive_cut_in_half": broken_file_case("datafile.dat", cut_in_half, "Unable to load 'datafile.dat'."),
+    "archive_without_names": case_archive_without_names,
+    "bitmap_a_fifo": broken_file_case("instructions.bmp", fifo_instead, "ERROR:\nUnable to load instructions.bmp"),
 }
 
 
