@@ -21,7 +21,9 @@ import subprocess
 import sys
 import time
 
-MAGENTA = (255, 0, 255)
+from xharness import (MAGENTA, STARTED, CheckFailed, Pictures, XServer, die_with_driver, end_process,
+                      parse_ppm, run, save_png, send_delete_window)
+
 WIN_W, WIN_H = 800, 600
 VIEW_W, VIEW_H = 640, 480
 CELL_H = 60
@@ -31,85 +33,6 @@ SELECTED = (255, 230, 0)      # the frame around the object last clicked
 PALETTE = (36, 38, 48)        # the palette column's background
 MARK_GOLD = (255, 215, 0)     # the route's key and door rings
 TIMEOUT = 60                  # seconds for any one effect: CI machines are shared
-
-
-class CheckFailed(Exception):
-    pass
-
-
-STARTED = []
-
-
-def run(cmd, capture=False, timeout=60, check=True, env=None, cwd=None):
-    r = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, timeout=timeout, env=env, cwd=cwd,
-                       stdin=subprocess.DEVNULL)
-    if check and r.returncode != 0:
-        raise CheckFailed("%s failed (%d): %s" % (" ".join(cmd), r.returncode,
-                                                   r.stderr.decode(errors="replace").strip()))
-    return r
-
-
-def die_with_driver():
-    # If this driver is killed outright (a test timeout), the kernel ends its children too.
-    import ctypes
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def end_process(p):
-    if p.poll() is None:
-        p.terminate()
-        try:
-            p.wait(3)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait(5)
-
-
-# ---------------------------------------------------------------------------------------------
-# Pictures
-
-class Image:
-    def __init__(self, w, h, data):
-        self.w, self.h, self.data = w, h, bytes(data)
-
-    def get(self, x, y):
-        i = 3 * (y * self.w + x)
-        return tuple(self.data[i:i + 3])
-
-    def crop(self, x0, y0, w, h):
-        rows = [self.data[3 * ((y0 + y) * self.w + x0):3 * ((y0 + y) * self.w + x0 + w)] for y in range(h)]
-        return Image(w, h, b"".join(rows))
-
-    def count(self, color, area):
-        x0, y0, x1, y1 = area
-        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.get(x, y) == color)
-
-
-def parse_ppm(raw):
-    m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", raw)
-    if not m:
-        raise CheckFailed("unexpected picture format from ImageMagick")
-    w, h = int(m.group(1)), int(m.group(2))
-    return Image(w, h, raw[m.end():m.end() + 3 * w * h])
-
-
-def load_picture(path):
-    return parse_ppm(run(["convert", path, "-depth", "8", "ppm:-"], capture=True).stdout)
-
-
-class Pictures:
-    def __init__(self, content, work):
-        self.dir = os.path.join(work, "pictures")
-        shutil.rmtree(self.dir, ignore_errors=True)
-        os.makedirs(self.dir)
-        run(["dat", "-e", "-o", self.dir + "/", os.path.join(content, "datafile.dat"), "*"])
-        self.cache = {}
-
-    def __getitem__(self, name):
-        if name not in self.cache:
-            self.cache[name] = load_picture(os.path.join(self.dir, name + ".bmp"))
-        return self.cache[name]
 
 
 def sprite_share(shot, sprite, x0, y0):
@@ -127,37 +50,6 @@ def sprite_share(shot, sprite, x0, y0):
 
 # ---------------------------------------------------------------------------------------------
 # The X server and the editor
-
-class XServer:
-    def __init__(self, log):
-        r, w = os.pipe()
-        self.log = open(log, "wb")
-        # No key repeat: a key held until its effect is seen must not press again.
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset", "-ardelay", "3600000"], pass_fds=(w,), stdout=self.log,
-            stderr=subprocess.STDOUT, preexec_fn=die_with_driver)
-        STARTED.append(self.proc)
-        os.close(w)
-        number = read_line(r, 30)
-        os.close(r)
-        if not number:
-            raise CheckFailed("Xvfb did not start (see %s)" % log)
-        self.env = dict(os.environ, DISPLAY=":" + number)
-
-
-def read_line(fd, timeout):
-    import select
-    deadline, buf = time.monotonic() + timeout, b""
-    while time.monotonic() < deadline and not buf.endswith(b"\n"):
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if ready:
-            chunk = os.read(fd, 64)
-            if not chunk:
-                break
-            buf += chunk
-    return buf.decode().strip()
-
 
 class Editor:
     def __init__(self, case, level):
@@ -424,15 +316,6 @@ def case_route(case, pics):
     ed.wait_exit("ESC with nothing changed")
 
 
-def save_png(img, path):
-    ppm = path + ".ppm"
-    with open(ppm, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (img.w, img.h))
-        f.write(img.data)
-    run(["convert", ppm, path])
-    os.unlink(ppm)
-
-
 def case_play_and_back(case, pics):
     level = os.path.join(case.content, "Level1.kmp")
     ed = Editor(case, level)
@@ -466,36 +349,7 @@ def case_play_and_back(case, pics):
 
 def close_window(editor):
     """What a window manager does for the close button: a WM_DELETE_WINDOW message to the window."""
-    import ctypes
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
-
-    display = x11.XOpenDisplay(editor.x.env["DISPLAY"].encode())
-    if not display:
-        raise CheckFailed("cannot open the X display")
-    try:
-        ev = ClientMessage()
-        ev.type = 33  # ClientMessage
-        ev.window = editor.window
-        ev.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        ev.format = 32
-        ev.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        if not x11.XSendEvent(display, editor.window, 0, 0, ctypes.byref(ev)):
-            raise CheckFailed("cannot send the close message")
-        x11.XFlush(display)
-    finally:
-        x11.XCloseDisplay(display)
+    send_delete_window(editor.x.env["DISPLAY"], editor.window)
 
 
 def case_close_button(case, pics):
@@ -585,7 +439,8 @@ def main():
     failed = []
     try:
         pics = Pictures(args.content, args.work)
-        x = XServer(os.path.join(args.work, "xvfb.log"))
+        # No key repeat: a key held until its effect is seen must not press again.
+        x = XServer(os.path.join(args.work, "xvfb.log"), options=("-ardelay", "3600000"))
         for n in names:
             case = Case(n, args, x)
             began = time.monotonic()

@@ -1,0 +1,233 @@
+"""What the real-window tests share: pictures as the screen and the game's files show them,
+the processes they start (each ended by its id on the way out), a private X server, and the
+close message a window manager sends."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+MAGENTA = (255, 0, 255)
+
+
+class CheckFailed(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+class Image:
+    def __init__(self, w, h, data=None, fill=(0, 0, 0)):
+        self.w, self.h = w, h
+        self.data = bytearray(data) if data is not None else bytearray(bytes(fill) * (w * h))
+
+    def get(self, x, y):
+        i = 3 * (y * self.w + x)
+        return (self.data[i], self.data[i + 1], self.data[i + 2])
+
+    def put(self, x, y, c):
+        i = 3 * (y * self.w + x)
+        self.data[i:i + 3] = bytes(c)
+
+    def draw_masked(self, src, x0, y0):
+        for y in range(src.h):
+            ty = y0 + y
+            if ty < 0 or ty >= self.h:
+                continue
+            for x in range(src.w):
+                tx = x0 + x
+                if tx < 0 or tx >= self.w:
+                    continue
+                c = src.get(x, y)
+                if c != MAGENTA:
+                    self.put(tx, ty, c)
+
+    def crop(self, x0, y0, w, h):
+        rows = [self.data[3 * ((y0 + y) * self.w + x0):3 * ((y0 + y) * self.w + x0 + w)] for y in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def count(self, color, area):
+        x0, y0, x1, y1 = area
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.get(x, y) == color)
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.w, self.h))
+            f.write(self.data)
+
+
+def parse_ppm(raw):
+    # P6, maxval 255: header fields split by whitespace, comments allowed.
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        if raw[pos:pos + 1] == b"#":
+            pos = raw.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not raw[end:end + 1].isspace():
+            end += 1
+        fields.append(raw[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise CheckFailed("unexpected picture format from ImageMagick: %r" % fields)
+    w, h = int(fields[1]), int(fields[2])
+    pos += 1
+    return Image(w, h, raw[pos:pos + 3 * w * h])
+
+
+def load_picture(path):
+    raw = run(["convert", path, "-depth", "8", "ppm:-"], capture=True).stdout
+    return parse_ppm(raw)
+
+
+def save_png(img, path):
+    ppm = path[:-4] + ".ppm"
+    img.save_ppm(ppm)
+    run(["convert", ppm, path])
+    os.unlink(ppm)
+
+
+class Pictures:
+    """The game's pictures: the archive unpacked with `dat`, and the four loose bitmaps."""
+
+    def __init__(self, content, work):
+        out = os.path.join(work, "pictures")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        run(["dat", "-e", "-o", out + "/", os.path.join(content, "datafile.dat"), "*"],
+            stdin=subprocess.DEVNULL, capture=True, timeout=60)
+        self.dir = out
+        self.content = content
+        self.cache = {}
+
+    def __getitem__(self, name):
+        if name not in self.cache:
+            loose = os.path.join(self.content, name + ".bmp")
+            packed = os.path.join(self.dir, name + ".bmp")
+            path = packed if os.path.exists(packed) else loose
+            if name in ("goal", "sign", "textbox2", "instructions"):
+                path = loose
+            self.cache[name] = load_picture(path)
+        return self.cache[name]
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes
+
+STARTED = []  # every process started here, ended by its id on the way out
+
+
+def run(cmd, capture=False, timeout=60, check=True, env=None, stdin=None, cwd=None):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=timeout, env=env, stdin=stdin, cwd=cwd)
+    if check and r.returncode != 0:
+        raise CheckFailed("%s failed (%d): %s" % (" ".join(cmd), r.returncode,
+                                                   r.stderr.decode(errors="replace").strip()))
+    return r
+
+
+def die_with_driver():
+    # Runs in the child before exec: if this driver is killed outright (a test timeout), the
+    # kernel ends the child too, so no X server or game outlives the run.
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def end_process(p, grace=2.0):
+    if p.poll() is not None:
+        return
+    p.terminate()
+    try:
+        p.wait(grace)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait(5)
+
+
+def end_all():
+    for p in reversed(STARTED):
+        try:
+            end_process(p)
+        except OSError:
+            pass
+    STARTED.clear()
+
+
+def on_signal(signum, _frame):
+    end_all()
+    sys.exit(128 + signum)
+
+
+class XServer:
+    def __init__(self, log, options=()):
+        r, w = os.pipe()
+        self.log = open(log, "wb")
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset", *options], pass_fds=(w,), stdout=self.log, stderr=subprocess.STDOUT,
+            preexec_fn=die_with_driver)
+        STARTED.append(self.proc)
+        os.close(w)
+        number = wait_for_fd_line(r, 15)
+        os.close(r)
+        if not number:
+            raise CheckFailed("Xvfb did not start (see %s)" % log)
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+
+
+def wait_for_fd_line(fd, timeout):
+    import select
+    deadline, buf = time.monotonic() + timeout, b""
+    while time.monotonic() < deadline and not buf.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if ready:
+            chunk = os.read(fd, 64)
+            if not chunk:
+                break
+            buf += chunk
+    return buf.decode().strip()
+
+
+def send_delete_window(display, window):
+    """A few lines of Xlib: the ClientMessage a window manager sends for the close button."""
+    import ctypes
+    from ctypes import c_char_p, c_int, c_long, c_ulong, c_void_p
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int),
+                    ("display", c_void_p), ("window", c_ulong), ("message_type", c_ulong),
+                    ("format", c_int), ("data", c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = c_void_p
+    x11.XOpenDisplay.argtypes = [c_char_p]
+    x11.XInternAtom.restype = c_ulong
+    x11.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
+    x11.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, c_void_p]
+    x11.XFlush.argtypes = [c_void_p]
+    x11.XCloseDisplay.argtypes = [c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise CheckFailed("cannot open display %s" % display)
+    try:
+        ev = XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = window
+        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[1] = 0  # CurrentTime
+        if x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)) == 0:
+            raise CheckFailed("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
