@@ -74,6 +74,15 @@ protected:
         mouse_y = g.title.play_y + 10;
         mouse_b = 1;
     }
+    // One pass with Play clicked, then nothing held and nothing recorded yet.
+    void start_playing() {
+        point_at_play();
+        speed_counter = 1;
+        run_frame_pass(g);
+        release_input();
+        w.tick_screens.clear();
+        w.frame_screens.clear();
+    }
     GameState g;
     Watch w;
 };
@@ -121,12 +130,7 @@ TEST_F(FrameLoop, HelpClickedOnTheTitle) {
 }
 
 TEST_F(FrameLoop, EscapeFromPlayKeepsTheRemainingTicksPlayTicks) {
-    point_at_play();
-    speed_counter = 1;
-    run_frame_pass(g);
-    release_input();
-    w.tick_screens.clear();
-    w.frame_screens.clear();
+    start_playing();
 
     key[KEY_ESC] = 1;
     const int y0 = g.ps.player.y;
@@ -216,12 +220,7 @@ TEST_F(FrameLoop, CloseButtonBeforeAnyPassShowsNothingMore) {
 TEST_F(FrameLoop, CloseButtonDuringAMessageBoxActsOnceTheBoxIsClosed) {
     // Pressed while "Game Over" holds the loop up: the ticks owed meanwhile still run (the fly
     // comes back to the start), one play frame shows, then the loop ends.
-    point_at_play();
-    speed_counter = 1;
-    run_frame_pass(g);
-    release_input();
-    w.tick_screens.clear();
-    w.frame_screens.clear();
+    start_playing();
     g.ps.player.y = 480;
     w.ticks_during_message = 10;
     w.close_in_message = 1;
