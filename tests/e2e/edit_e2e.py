@@ -22,7 +22,8 @@ import sys
 import time
 
 from xharness import (MAGENTA, STARTED, CheckFailed, Pictures, XServer, die_with_driver, end_process,
-                      parse_ppm, run, save_png, send_delete_window)
+                      last_shot_line, parse_ppm, run, save_png, send_delete_window,
+                      wait_until_shown)
 
 WIN_W, WIN_H = 800, 600
 VIEW_W, VIEW_H = 640, 480
@@ -162,16 +163,7 @@ class Editor:
 
 
 def wait_for(editor, what, check, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        editor.require_running()
-        shot = editor.shot()
-        problem = check(shot)
-        if problem is None:
-            return shot
-        if time.monotonic() >= deadline:
-            raise CheckFailed("%s: not seen within %d s: %s" % (what, timeout, problem))
-        time.sleep(0.1)
+    return wait_until_shown(editor, what, check, timeout, pause=0.1)
 
 
 def wait_file(path, what, check, timeout=TIMEOUT):
@@ -449,11 +441,7 @@ def main():
                 print("ok   %-16s %.1f s" % (n, time.monotonic() - began))
             except (CheckFailed, subprocess.TimeoutExpired) as e:
                 failed.append(n)
-                where = ""
-                if case.last_shot is not None:
-                    path = os.path.join(case.dir, "last-screenshot.png")
-                    save_png(case.last_shot, path)
-                    where = "\n     last screenshot: %s" % path
+                where = last_shot_line(case)
                 print("FAIL %-16s %s%s\n     files: %s" % (n, e, where, case.dir))
             finally:
                 for p in list(STARTED):

@@ -20,7 +20,8 @@ import sys
 import time
 
 from xharness import (MAGENTA, STARTED, CheckFailed, Image, Pictures, XServer, die_with_driver,
-                      end_all, end_process, on_signal, parse_ppm, run, save_png, send_delete_window)
+                      end_all, end_process, last_shot_line, on_signal, parse_ppm, run,
+                      send_delete_window, wait_until_shown)
 
 WHITE = (255, 255, 255)
 PAUSE_BOX = (128, 255, 167)
@@ -209,18 +210,7 @@ def differences(shot, expected, skip=(), limit=None):
 
 
 def wait_for(game, what, check, timeout=6.0):
-    """Takes screenshots until check(shot) returns None (met) or the time is up."""
-    deadline = time.monotonic() + timeout
-    problem = None
-    while True:
-        game.require_running()
-        shot = game.shot()
-        problem = check(shot)
-        if problem is None:
-            return shot
-        if time.monotonic() >= deadline:
-            raise CheckFailed("%s: not seen within %.0f s: %s" % (what, timeout, problem))
-        time.sleep(0.15)
+    return wait_until_shown(game, what, check, timeout)
 
 
 def frame_is(expected, skip=()):
@@ -1101,11 +1091,7 @@ def main():
                 print("ok   %-18s %.1f s" % (n, time.monotonic() - began))
             except (CheckFailed, subprocess.TimeoutExpired) as e:
                 failed.append(n)
-                where = ""
-                if case.last_shot is not None:
-                    path = os.path.join(case.dir, "last-screenshot.png")
-                    save_png(case.last_shot, path)
-                    where = "\n     last screenshot: %s" % path
+                where = last_shot_line(case)
                 import traceback
                 steps = " <- ".join("%s:%d" % (f.name, f.lineno)
                                     for f in reversed(traceback.extract_tb(e.__traceback__)[1:]))

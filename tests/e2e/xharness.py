@@ -194,6 +194,30 @@ def wait_for_fd_line(fd, timeout):
     return buf.decode().strip()
 
 
+def wait_until_shown(program, what, check, timeout, pause=0.15):
+    """Takes screenshots of the program until check(shot) returns None (met) or the time is up;
+    the program must keep running meanwhile."""
+    deadline = time.monotonic() + timeout
+    while True:
+        program.require_running()
+        shot = program.shot()
+        problem = check(shot)
+        if problem is None:
+            return shot
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: not seen within %.0f s: %s" % (what, timeout, problem))
+        time.sleep(pause)
+
+
+def last_shot_line(case):
+    """Saves a failed case's last screenshot beside its files; the report's line naming it."""
+    if case.last_shot is None:
+        return ""
+    path = os.path.join(case.dir, "last-screenshot.png")
+    save_png(case.last_shot, path)
+    return "\n     last screenshot: %s" % path
+
+
 def send_delete_window(display, window):
     """A few lines of Xlib: the ClientMessage a window manager sends for the close button."""
     import ctypes
