@@ -11,7 +11,7 @@ target_include_directories(wingless-artgen PRIVATE ${ALLEGRO_INCLUDE_DIRS})
 target_compile_options(wingless-artgen PRIVATE ${ALLEGRO_CFLAGS_OTHER})
 target_link_directories(wingless-artgen PRIVATE ${ALLEGRO_LIBRARY_DIRS})
 target_link_libraries(wingless-artgen PRIVATE wingless_core wingless_png ${ALLEGRO_LIBRARIES})
-target_include_directories(wingless-artgen PRIVATE ${WINGLESS_ROOT}/tools)
+target_include_directories(wingless-artgen PRIVATE ${WINGLESS_ROOT}/lib)
 
 # Text sources, in load order (a map may only use parts defined before it).
 set(WINGLESS_ART_PALETTE ${WINGLESS_ROOT}/data/art/palette.txt)

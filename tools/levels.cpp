@@ -23,8 +23,8 @@
 
 #include "levelkit/levelkit.h"
 #include "main/game.h"
-#include "png_file.h"
-#include "script.h"
+#include "headless/png_file.h"
+#include "headless/script.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "main/game.h"
-#include "script.h"
+#include "headless/script.h"
 
 namespace {
 

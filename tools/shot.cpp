@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "main/game.h"
-#include "png_file.h"
-#include "script.h"
+#include "headless/png_file.h"
+#include "headless/script.h"
 
 namespace {
 

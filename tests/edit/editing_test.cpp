@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/background.h"
-#include "edit/editing.h"
+#include "editor/background.h"
+#include "editor/editing.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "edit/session.h"
-#include "png_file.h"
+#include "editor/session.h"
+#include "headless/png_file.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <allegro.h>
 
 #include "content/content.h"
-#include "png_file.h"
+#include "headless/png_file.h"
 
 #include <algorithm>
 #include <cerrno>

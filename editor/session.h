@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/background.h"
-#include "edit/editing.h"
+#include "editor/background.h"
+#include "editor/editing.h"
 
 struct BITMAP;
 struct GameState;

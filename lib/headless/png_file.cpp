@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "headless/png_file.h"
 
 #include <allegro.h>
 #include <png.h>

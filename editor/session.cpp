@@ -1,4 +1,4 @@
-#include "edit/session.h"
+#include "editor/session.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "edit/editing.h"
+#include "editor/editing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

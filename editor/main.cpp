@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/session.h"
+#include "editor/session.h"
 #include "main/game.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/map.h"
-#include "script.h"
+#include "headless/script.h"
 
 struct BITMAP;
 struct GameState;

@@ -1,4 +1,4 @@
-#include "edit/background.h"
+#include "editor/background.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <sstream>
 
-#include "script.h"
+#include "headless/script.h"
 
 namespace {
 
