@@ -15,7 +15,6 @@ const int win_w = edit_win_w, win_h = edit_win_h;
 const int view_w = edit_view_w, view_h = edit_view_h;
 const int cell_h = palette_cell_h;
 const int drag_start = 3;    // pixels the pointer moves before a press on an object becomes a drag
-const int findings_shown = 8;
 
 // While the editor shows the level, the game's messages go to the terminal; in a test play a
 // death is counted instead of stopping on a box.
@@ -363,6 +362,16 @@ void key_input(EditSession& ui) {
 
 int ink(int r, int g, int b) { return makecol(r, g, b); }
 
+const int glyph = 8;  // the built-in font's cell, wide and high
+
+// Text at any position a level can put a label: the library's glyph drawing only clips what is
+// near the picture, so anything wholly off it is not drawn at all.
+void label(BITMAP* b, long long x, long long y, const std::string& s, int color, int bg) {
+    const long long w = static_cast<long long>(s.size()) * glyph;
+    if (x >= b->w || y >= b->h || x + w <= 0 || y + glyph <= 0) return;
+    textout_ex(b, font, s.c_str(), static_cast<int>(x), static_cast<int>(y), color, bg);
+}
+
 void outline(BITMAP* b, const object& o, int color, int grow) {
     const long long x0 = static_cast<long long>(o.x) - grow, y0 = static_cast<long long>(o.y) - grow;
     const long long x1 = static_cast<long long>(o.x) + o.w - 1 + grow, y1 = static_cast<long long>(o.y) + o.h - 1 + grow;
@@ -393,7 +402,8 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     start.y = l.start_y;
     start.w = start.h = fly_size;
     outline(b, start, ink(0, 255, 255), 1);
-    textout_ex(b, font, "start", sat_add(l.start_x, -8), sat_add(l.start_y, -11), ink(0, 255, 255), ink(0, 0, 0));
+    label(b, static_cast<long long>(l.start_x) - 8, static_cast<long long>(l.start_y) - 11, "start", ink(0, 255, 255),
+          ink(0, 0, 0));
     if (ui.route_shown) draw_route(b, ui.route.trace);
     // Where a click would place the picked kind.
     const int mx = ui.in.mouse_x, my = ui.in.mouse_y;
@@ -405,16 +415,51 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     }
 }
 
-void text_line(BITMAP* b, int x, int y, const std::string& s, int color) {
-    textout_ex(b, font, s.c_str(), x, y, color, -1);
+void text_line(BITMAP* b, int x, int y, const std::string& s, int color) { label(b, x, y, s, color, -1); }
+
+// A line cut to `width` pixels, its end shown as "..." when cut.
+std::string abbreviated(const std::string& s, int width) {
+    const size_t fits = static_cast<size_t>(std::max(width / glyph, 3));
+    return s.size() <= fits ? s : s.substr(0, fits - 3) + "...";
+}
+
+// Text broken at spaces into lines of `width` pixels (a word longer than a line is broken where
+// it must be); at most `most` lines, the last abbreviated when more would follow.
+std::vector<std::string> wrapped(const std::string& s, int width, size_t most) {
+    const size_t fits = static_cast<size_t>(std::max(width / glyph, 4));
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+        while (at < s.size() && s[at] == ' ') ++at;
+        if (at >= s.size()) break;
+        if (out.size() + 1 == most) {
+            out.push_back(abbreviated(s.substr(at), width));
+            break;
+        }
+        size_t end = at + fits;
+        if (end >= s.size()) {
+            out.push_back(s.substr(at));
+            break;
+        }
+        const size_t space = s.rfind(' ', end);
+        if (space != std::string::npos && space > at) end = space;
+        out.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    return out;
 }
 
 void draw_palette(EditSession& ui, BITMAP* f) {
     rectfill(f, view_w, 0, win_w - 1, view_h - 1, ink(36, 38, 48));
     if (ui.playing) {
         text_line(f, view_w + 8, 12, "TEST PLAY", ink(255, 230, 0));
-        text_line(f, view_w + 8, 28, "ESC: back to editing", ink(230, 230, 230));
-        text_line(f, view_w + 8, 44, "deaths: " + std::to_string(ui.deaths), ink(230, 230, 230));
+        int y = 28;
+        for (const std::string& line : wrapped("ESC: back to editing", win_w - view_w - 12, 3)) {
+            text_line(f, view_w + 8, y, line, ink(230, 230, 230));
+            y += 11;
+        }
+        text_line(f, view_w + 8, y + 5, abbreviated("deaths: " + std::to_string(ui.deaths), win_w - view_w - 12),
+                  ink(230, 230, 230));
         return;
     }
     for (int k = 1; k <= 7; ++k) {
@@ -451,36 +496,43 @@ std::string info_line(const EditSession& ui) {
 void draw_status(EditSession& ui, BITMAP* f) {
     rectfill(f, 0, view_h, win_w - 1, win_h - 1, ink(20, 22, 30));
     const int white = ink(240, 240, 240), grey = ink(170, 175, 190), red = ink(255, 110, 100);
+    const int width = win_w - 12, step = 10;
+    const size_t rows = static_cast<size_t>((win_h - view_h - 4) / step);
+    std::vector<std::pair<std::string, int>> lines;
+    auto add = [&](const std::string& text, int color, size_t most) {
+        for (const std::string& l : wrapped(text, width, most)) lines.emplace_back(l, color);
+    };
     if (ui.playing) {
-        text_line(f, 6, view_h + 6, "test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) +
-                                         " s, " + std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") +
-                                         " - ESC returns to editing", white);
-        return;
+        add("test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) + " s, " +
+                std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") + " - ESC returns to editing",
+            white, 2);
+    } else {
+        if (!ui.note.empty()) add(ui.note, ink(255, 180, 80), 3);
+        add(short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, white, 3);
+        add(ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, white, 2);
+        add(info_line(ui), grey, 1);
+        std::vector<std::string> found;
+        for (const Finding& x : ui.layout) found.push_back(x.text);
+        for (const Finding& x : ui.idle) found.push_back(x.text);
+        if (!ui.idle_known) found.push_back("(checking the level left alone...)");
+        if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
+        const size_t room = rows > lines.size() ? rows - lines.size() : 0;
+        for (size_t k = 0; k < found.size() && k < room; ++k) {
+            std::string text = found[k];
+            if (k + 1 == room && found.size() > room) text = "... and " + std::to_string(found.size() - k) + " more";
+            lines.emplace_back(abbreviated(text, width), red);
+        }
     }
-    text_line(f, 6, view_h + 6, short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, white);
-    text_line(f, 6, view_h + 18, ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, white);
-    text_line(f, 6, view_h + 30, info_line(ui), grey);
-    std::vector<std::string> lines;
-    for (const Finding& x : ui.layout) lines.push_back(x.text);
-    for (const Finding& x : ui.idle) lines.push_back(x.text);
-    if (!ui.idle_known) lines.push_back("(checking the level left alone...)");
-    if (lines.empty()) {
-        text_line(f, 6, view_h + 46, "no findings: the level keeps every rule", ink(120, 230, 120));
-        return;
-    }
-    for (size_t k = 0; k < lines.size() && k < findings_shown; ++k) {
-        std::string s = lines[k];
-        if (k + 1 == findings_shown && lines.size() > findings_shown)
-            s = "... and " + std::to_string(lines.size() - findings_shown + 1) + " more";
-        text_line(f, 6, view_h + 46 + 10 * static_cast<int>(k), s, red);
-    }
+    for (size_t k = 0; k < lines.size() && k < rows; ++k)
+        text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
 void draw_leave_prompt(EditSession& ui, BITMAP* f) {
     const int x0 = 140, y0 = 180, x1 = 500, y1 = 290;
     rectfill(f, x0, y0, x1, y1, ink(20, 22, 30));
     rect(f, x0, y0, x1, y1, ink(255, 230, 0));
-    text_line(f, x0 + 14, y0 + 14, "Unsaved changes to " + short_name(ui.ed.path), ink(255, 230, 0));
+    text_line(f, x0 + 14, y0 + 14, abbreviated("Unsaved changes to " + short_name(ui.ed.path), x1 - x0 - 28),
+              ink(255, 230, 0));
     text_line(f, x0 + 14, y0 + 40, "S    save and leave", ink(240, 240, 240));
     text_line(f, x0 + 14, y0 + 56, "Q    leave without saving", ink(240, 240, 240));
     text_line(f, x0 + 14, y0 + 72, "ESC  go on editing", ink(240, 240, 240));
@@ -493,7 +545,7 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
     s.frame = frame;
     g.platform.message = print_message;
     g.platform.set_mode = keep_window;
-    open_level(s.ed, path, s.message);
+    if (open_level(s.ed, path, s.message) == OPEN_REFUSED) s.note = s.message;
     level_changed(s);
 }
 

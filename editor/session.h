@@ -46,6 +46,7 @@ struct EditSession {
     int buttons = 0;
 
     std::string message;
+    std::string note;         // what stays shown: why the file opened could not be read
     std::vector<Finding> layout;
     std::vector<Finding> idle;
     bool idle_known = false;

@@ -674,18 +674,26 @@ void mark(BITMAP* b, int cx, int cy, int kind) {
     }
 }
 
+// A mark round the fly's centre; wide arithmetic, and none drawn far off the picture, since the
+// fly may be anywhere a level file can put it.
+void mark_fly(BITMAP* b, int x, int y, int kind) {
+    const long long cx = static_cast<long long>(x) + fly_size / 2, cy = static_cast<long long>(y) + fly_size / 2;
+    const int reach = 16;  // the widest mark's half
+    if (cx < -reach || cy < -reach || cx >= b->w + reach || cy >= b->h + reach) return;
+    mark(b, static_cast<int>(cx), static_cast<int>(cy), kind);
+}
+
 }  // namespace
 
 void draw_route(BITMAP* target, const Trace& trace) {
     const int every = 3;  // ticks between two small marks
-    const int half = fly_size / 2;
-    mark(target, trace.start_x + half, trace.start_y + half, MARK_NONE);
+    mark_fly(target, trace.start_x, trace.start_y, MARK_NONE);
     for (size_t t = 0; t < trace.ticks.size(); ++t)
         if (trace.ticks[t].mark == MARK_NONE && (t + 1) % every == 0)
-            mark(target, trace.ticks[t].x + half, trace.ticks[t].y + half, MARK_NONE);
+            mark_fly(target, trace.ticks[t].x, trace.ticks[t].y, MARK_NONE);
     // The marks that matter go on top.
     for (const TraceTick& tt : trace.ticks)
-        if (tt.mark != MARK_NONE) mark(target, tt.x + half, tt.y + half, tt.mark);
+        if (tt.mark != MARK_NONE) mark_fly(target, tt.x, tt.y, tt.mark);
 }
 
 int read_level(const std::string& file, std::vector<object>& list) {

@@ -392,3 +392,53 @@ TEST_F(Session, ATestPlayEndsAtTheDoor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every label, outline and mark, at positions across the range a level file may hold: drawn
+// where they are on the view, left out where they are not, never drawn out of bounds.
+TEST_F(Session, LabelsOutlinesAndMarksAreDrawnSafelyAtAnyPosition) {
+    const long long lo = -2147483648LL, hi = 2147483647LL;
+    const long long places[][2] = {{2147483616, 100}, {hi, 100},      {hi - 8, hi - 11}, {lo, 100},  {100, lo},
+                                   {100, hi},        {lo, lo},       {hi, lo},          {lo + 7, hi}, {-8, -11},
+                                   {-40, 470},       {636, 476},     {100, 100},        {0, 0}};
+    const std::string dir = scratch_dir("session_anywhere");
+    int n = 0;
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+        const std::string path = dir + "/l" + std::to_string(n++) + ".kmp";
+        const std::string x = std::to_string(p[0]), y = std::to_string(p[1]);
+        // A key inside a solid ground (a finding, outlined), both at the place, the start there too.
+        write_file(path, "[MAIN]\nobjects = 2\nplayerx = " + x + "\nplayery = " + y +
+                             "\n[object-1]\ntype = 2\nx = " + x + "\ny = " + y +
+                             "\nw = 2147483647\nh = 2147483647\nsolid = 1\n"
+                             "[object-2]\ntype = 3\nx = " + x + "\ny = " + y + "\nw = 24\nh = 16\n");
+        close_session(s);
+        s = EditSession{};
+        open(path);
+        ASSERT_EQ(objects().size(), 2u);
+        s.selected = 1;
+        s.route_shown = true;
+        s.route.trace = Trace{};
+        s.route.trace.start_x = static_cast<int>(p[0]);
+        s.route.trace.start_y = static_cast<int>(p[1]);
+        for (int mark = MARK_NONE; mark <= MARK_DEATH; ++mark) {
+            TraceTick t;
+            t.x = static_cast<int>(p[0]);
+            t.y = static_cast<int>(p[1]);
+            t.mark = mark;
+            s.route.trace.ticks.push_back(t);
+        }
+        step(320, 240);  // the pointer over the view: the placement outline too
+        draw_session(s);
+        const bool shown = p[0] >= 1 && p[0] < 600 && p[1] >= 1 && p[1] < 440;
+        if (shown) {
+            EXPECT_TRUE(is(frame, static_cast<int>(p[0]) - 1, static_cast<int>(p[1]) - 1, 0, 255, 255));
+        }
+        keys({press(KEY_T, 't')});
+        ASSERT_TRUE(s.playing);
+        draw_session(s);
+    }
+}
+
+}  // namespace
