@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +21,48 @@
 namespace {
 
 const size_t none = static_cast<size_t>(-1);
+const char* const save_as_hint = "; Ctrl+Shift+S saves it under another name";
+
+std::string home_based(const char* variable, const std::string& fallback) {
+    const char* v = std::getenv(variable);
+    if (v != nullptr && v[0] == '/') return v;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/" + fallback;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes a whole file by a rename, so a reader never sees half of it.
+bool write_whole(const std::string& path, const std::string& text, mode_t mode) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    if (fd < 0) return false;
+    const bool written = write_all(fd, text) && fchmod(fd, mode) == 0;
+    if (close(fd) != 0 || !written || rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
 
 void put_start(EditLevel& l) {
     for (object& o : l.objects) {
@@ -39,21 +84,38 @@ bool valid(const Editor& e, int index) {
     return index >= 0 && static_cast<size_t>(index) < current(e).objects.size();
 }
 
-// The comment and blank lines a level file starts with: its title and description.
-std::string leading_comments(const std::string& path) {
+// The comment lines of a level file: the ones it starts with (its title and description, with
+// their blank lines) as the header; then, for each later section, the comments before it (those
+// between the keys of a section go with the next one), and last the ones after every section.
+void read_comments(const std::string& path, std::string& header, std::vector<std::string>& notes) {
     std::ifstream in(path, std::ios::binary);
-    std::string line, out;
+    std::string line, block;
+    bool in_header = true;
     while (std::getline(in, line)) {
-        size_t i = 0;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i < line.size() && line[i] != '#') break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out += line + "\n";
+        size_t i = 0;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i == line.size()) {
+            if (in_header) header += "\n";
+            continue;
+        }
+        if (line[i] == '#') {
+            (in_header ? header : block) += line + "\n";
+            continue;
+        }
+        if (in_header) {
+            in_header = false;  // the first section, or the first line that is no comment
+            continue;
+        }
+        if (line[i] == '[') {
+            notes.push_back(block);
+            block.clear();
+        }
     }
+    notes.push_back(block);
     // Blank lines before the first section are the writer's own to add.
-    while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0) out.pop_back();
-    if (out == "\n") out.clear();
-    return out;
+    while (header.size() >= 2 && header.compare(header.size() - 2, 2, "\n\n") == 0) header.pop_back();
+    if (header == "\n") header.clear();
 }
 
 bool same_objects(const std::vector<object>& a, const std::vector<object>& b) {
@@ -64,17 +126,6 @@ bool same_objects(const std::vector<object>& a, const std::vector<object>& b) {
         if (p.x != q.x || p.y != q.y || p.w != q.w || p.h != q.h || p.type != q.type || p.playerx != q.playerx ||
             p.playery != q.playery || p.solid != q.solid || p.text != q.text)
             return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -130,7 +181,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
         l.start_x = list[0].playerx;
         l.start_y = list[0].playery;
     }
-    e.header = leading_comments(path);
+    read_comments(path, e.header, e.notes);
     message = "opened " + path + ": " + std::to_string(list.size()) + " objects";
     if (list.empty()) message += " (the game refuses a level without objects)";
     return OPEN_OK;
@@ -249,17 +300,20 @@ std::vector<Finding> overlap_findings(const std::vector<object>& list) {
     return r;
 }
 
-std::string level_text(const EditLevel& l, const std::string& header) {
+std::string level_text(const EditLevel& l, const std::string& header, const std::vector<std::string>& notes) {
     std::ostringstream out;
     if (!header.empty()) out << header << "\n";
     out << "[MAIN]\nobjects = " << l.objects.size() << "\nplayerx = " << l.start_x << "\nplayery = " << l.start_y
         << "\n";
     for (size_t i = 0; i < l.objects.size(); ++i) {
         const object& o = l.objects[i];
-        out << "\n[object-" << i + 1 << "]\ntype = " << o.type << "\nx = " << o.x << "\ny = " << o.y << "\nw = " << o.w
+        out << "\n" << (i < notes.size() ? notes[i] : "") << "[object-" << i + 1 << "]\ntype = " << o.type << "\nx = " << o.x << "\ny = " << o.y << "\nw = " << o.w
             << "\nh = " << o.h << "\nsolid = " << o.solid << "\n";
         if (o.type == OBJ_SIGN || o.text != 0) out << "text = " << o.text << "\n";
     }
+    std::string rest;
+    for (size_t i = l.objects.size(); i < notes.size(); ++i) rest += notes[i];
+    if (!rest.empty()) out << "\n" << rest;
     return out.str();
 }
 
@@ -278,11 +332,11 @@ std::string refusal(const EditLevel& l, const std::string& text) {
 
 bool save_level(Editor& e, std::string& message) {
     if (!e.may_overwrite) {
-        message = "not saved: " + e.path + " could not be opened as a level, so it is left as it is";
+        message = "not saved: " + e.path + " could not be opened as a level, so it is left as it is" + save_as_hint;
         return false;
     }
     const EditLevel& l = current(e);
-    const std::string text = level_text(l, e.header);
+    const std::string text = level_text(l, e.header, e.notes);
     const std::string why = refusal(l, text);
     if (!why.empty()) {
         message = "not saved: " + why;
@@ -298,6 +352,14 @@ bool save_level(Editor& e, std::string& message) {
             return false;
         }
         mode = st.st_mode & 07777;
+        // The owner's write bit too: the administrator may write anything, but a file made
+        // read-only was made so on purpose.
+        if ((mode & 0222) == 0 || access(e.path.c_str(), W_OK) != 0) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+            message = "not saved: " + e.path + " is read-only (mode " + octal + ")" + save_as_hint;
+            return false;
+        }
         if (char* real = realpath(e.path.c_str(), nullptr)) {
             target = real;
             std::free(real);
@@ -306,7 +368,7 @@ bool save_level(Editor& e, std::string& message) {
     std::string tmp = target + ".XXXXXX";
     const int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
-        message = "not saved: cannot write beside " + target + ": " + std::strerror(errno);
+        message = "not saved: cannot write beside " + target + ": " + std::strerror(errno) + save_as_hint;
         return false;
     }
     const bool written = write_all(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -331,6 +393,126 @@ bool save_level(Editor& e, std::string& message) {
     }
     e.saved_at = e.at;
     e.file_exists = true;
+    drop_kept(e.path);
+    e.kept_at = none;
     message = "saved " + e.path + " (" + std::to_string(l.objects.size()) + " objects)";
     return true;
 }
+
+bool make_dirs(const std::string& dir) {
+    for (size_t at = 1; at <= dir.size(); ++at) {
+        if (at < dir.size() && dir[at] != '/') continue;
+        const std::string part = dir.substr(0, at);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool save_as(Editor& e, const std::string& path, std::string& message) {
+    if (path.empty() || path.back() == '/') {
+        message = "not saved: the level needs a file name";
+        return false;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        std::vector<object> list;
+        if (S_ISDIR(st.st_mode)) {
+            message = "not saved: " + path + " is a folder";
+            return false;
+        }
+        if (st.st_size > 0 && read_level(path, list) != LOAD_OK) {
+            message = "not saved: " + path + " is a file the game does not read as a level: it is left as it is";
+            return false;
+        }
+    }
+    const std::string dir = folder_of(path);
+    if (!make_dirs(dir)) {
+        message = "not saved: cannot make the folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string old_path = e.path;
+    const bool old_overwrite = e.may_overwrite, old_exists = e.file_exists;
+    e.path = path;
+    e.may_overwrite = true;
+    if (!save_level(e, message)) {
+        e.path = old_path;
+        e.may_overwrite = old_overwrite;
+        e.file_exists = old_exists;
+        return false;
+    }
+    // The changes the old file's recovery held are in the new file now.
+    if (old_path != path) drop_kept(old_path);
+    return true;
+}
+
+std::string user_level_dir() { return home_based("XDG_DATA_HOME", ".local/share") + "/wingless/levels"; }
+
+std::string proposed_name(const Editor& e) {
+    std::string name = base_name(e.path);
+    if (name.empty()) name = "Level1.kmp";
+    if (!e.may_overwrite) {
+        const size_t dot = name.rfind('.');
+        name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "-edited.kmp";
+    }
+    const std::string dir = folder_of(e.path);
+    if (access(dir.c_str(), W_OK) == 0) return dir == "." && e.path.find('/') == std::string::npos ? name : dir + "/" + name;
+    return user_level_dir() + "/" + name;
+}
+
+std::string recovery_file(const std::string& level_path) {
+    // Named after the level's whole path, so two levels of the same name keep apart.
+    std::string full = level_path;
+    if (char* real = realpath(folder_of(level_path).c_str(), nullptr)) {
+        full = std::string(real) + "/" + base_name(level_path);
+        std::free(real);
+    }
+    std::string name;
+    for (const char c : full) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
+            name += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            name += hex;
+        }
+    }
+    if (name.size() > 200) {
+        char hash[20];
+        std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(full));
+        name = std::string(hash) + "-" + name.substr(name.size() - 180);
+    }
+    return home_based("XDG_STATE_HOME", ".local/state") + "/wingless/recovery/" + name;
+}
+
+bool keep_unsaved(Editor& e) {
+    if (!unsaved(e)) {
+        if (e.kept_at != none) drop_kept(e.path);
+        e.kept_at = none;
+        return true;
+    }
+    // An empty level is nothing the game reads, and nothing worth offering back.
+    if (e.kept_at == e.at || current(e).objects.empty()) return true;
+    const std::string file = recovery_file(e.path);
+    if (!make_dirs(folder_of(file)) || !write_whole(file, level_text(current(e), e.header, e.notes), 0600))
+        return false;
+    e.kept_at = e.at;
+    return true;
+}
+
+bool kept_level(const std::string& level_path, EditLevel& out, long long& when) {
+    const std::string file = recovery_file(level_path);
+    struct stat st;
+    std::vector<object> list;
+    if (stat(file.c_str(), &st) != 0 || read_level(file, list) != LOAD_OK || list.empty()) return false;
+    out = EditLevel{};
+    out.objects = list;
+    out.start_x = list[0].playerx;
+    out.start_y = list[0].playery;
+    when = static_cast<long long>(st.st_mtime);
+    return true;
+}
+
+void drop_kept(const std::string& level_path) { unlink(recovery_file(level_path).c_str()); }
+
+void replace_level(Editor& e, const EditLevel& l) { commit(e, l); }

@@ -27,6 +27,9 @@ struct Editor {
     bool file_exists = false;
     bool may_overwrite = true;                    // false: the file is there but could not be read
     std::string header;                           // the file's leading comment lines, kept on save
+    std::vector<std::string> notes;               // the comment lines before each object's section,
+                                                  // by place in the file; the last ones after them
+    size_t kept_at = static_cast<size_t>(-1);     // the state the recovery file holds
 };
 
 enum {
@@ -67,12 +70,38 @@ int object_at(const EditLevel& l, int x, int y);
 struct Finding;
 std::vector<Finding> overlap_findings(const std::vector<object>& list);
 
-// The level file's text: the kept header, MAIN, then one section per object in list order.
-std::string level_text(const EditLevel& l, const std::string& header);
+// The level file's text: the kept header, MAIN, then one section per object in list order, the
+// kept comments before the sections at the same places, and the last ones at the end.
+std::string level_text(const EditLevel& l, const std::string& header, const std::vector<std::string>& notes = {});
 
 // Why the game would refuse to load this level, or "" when it would load it.
 std::string refusal(const EditLevel& l, const std::string& text);
 
 // Writes the level beside its file and renames it over the file, after reading the written copy
-// back with the game's reader. False with the reason in message when nothing was written.
+// back with the game's reader; the file keeps its permissions, and one the user could not write
+// is refused. False with the reason in message when nothing was written.
 bool save_level(Editor& e, std::string& message);
+
+// Saves under another name (its folders made when missing); from then on the level is that file.
+// A directory or a file there that is not a level is refused, and the level stays as it was.
+bool save_as(Editor& e, const std::string& path, std::string& message);
+
+// The player's own level folder: $XDG_DATA_HOME/wingless/levels, or ~/.local/share/wingless/levels.
+std::string user_level_dir();
+// The name Save As proposes: the level's own when its folder can be written, else the same name
+// in the player's level folder.
+std::string proposed_name(const Editor& e);
+// Makes a folder and the folders above it; false when one cannot be made.
+bool make_dirs(const std::string& dir);
+
+// Unsaved changes are kept in a recovery file of their own, one per level file, in
+// $XDG_STATE_HOME/wingless (or ~/.local/state/wingless), until the level is saved or they are
+// thrown away.
+std::string recovery_file(const std::string& level_path);
+// Writes the state shown when it is unsaved and not kept yet; drops the file when nothing is unsaved.
+bool keep_unsaved(Editor& e);
+// The kept level for this file, if there is one the game's reader reads; when holds its time.
+bool kept_level(const std::string& level_path, EditLevel& out, long long& when);
+void drop_kept(const std::string& level_path);
+// Makes a whole level the next state (one undo step), as after a change.
+void replace_level(Editor& e, const EditLevel& l);

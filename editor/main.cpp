@@ -28,6 +28,14 @@ END_OF_FUNCTION(on_close_button)
 void timer_tick() { increment_speed_counter(); }
 END_OF_FUNCTION(timer_tick)
 
+// Buttons pressed since the last frame: a tap is over before the frame reads the held buttons.
+std::atomic<int> pressed_buttons{0};
+void on_mouse(int flags) {
+    if (flags & MOUSE_FLAG_LEFT_DOWN) pressed_buttons.fetch_or(1);
+    if (flags & MOUSE_FLAG_RIGHT_DOWN) pressed_buttons.fetch_or(2);
+}
+END_OF_FUNCTION(on_mouse)
+
 void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
 // The input of one frame, through the platform the window wired; presses are taken from the
@@ -37,6 +45,7 @@ EditInput read_input(const GameState& g) {
     in.mouse_x = pointer_x(g);
     in.mouse_y = pointer_y(g);
     in.buttons = pointer_buttons(g);
+    in.clicked = pressed_buttons.exchange(0);
     in.shift = key_held(g, KEY_LSHIFT) || key_held(g, KEY_RSHIFT);
     in.esc = key_held(g, KEY_ESC);
     while (keypressed()) in.keys.push_back(readkey());
@@ -108,6 +117,8 @@ int run(int argc, char** argv) {
     LOCK_FUNCTION(on_close_button);
     if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0) return fail("the timer callback");
     set_close_button_callback(on_close_button);
+    LOCK_FUNCTION(on_mouse);
+    mouse_callback = on_mouse;
 
     static EditSession s;
     open_session(s, g, frame, path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "levelkit/levelkit.h"
 #include "main/game.h"
@@ -15,6 +16,8 @@ const int win_w = edit_win_w, win_h = edit_win_h;
 const int view_w = edit_view_w, view_h = edit_view_h;
 const int cell_h = palette_cell_h;
 const int drag_start = 3;    // pixels the pointer moves before a press on an object becomes a drag
+const int keep_every = 90;   // ticks between two keepings of the unsaved changes (3 s)
+const int esc_after_play = 30;  // ticks after a test play in which ESC is still taken as the play's
 
 // While the editor shows the level, the game's messages go to the terminal; in a test play a
 // death is counted instead of stopping on a box.
@@ -160,6 +163,7 @@ void leave_play(EditSession& ui, const std::string& why) {
     ui.message = "test play: " + why + " after " + std::to_string(ui.play_ticks / 30) + " s, " +
                  std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths");
     ui.swallow_esc = true;
+    ui.play_ended = ui.ticks;
     stage_view(ui);
 }
 
@@ -271,8 +275,9 @@ void remove_at(EditSession& ui, int index) {
 
 void mouse_input(EditSession& ui) {
     const int mx = ui.in.mouse_x, my = ui.in.mouse_y, b = ui.in.buttons;
-    const int pressed = b & ~ui.buttons;
-    const int released = ui.buttons & ~b;
+    // A tap is pressed and released between two frames: a press and a release in this one.
+    const int pressed = (b | ui.in.clicked) & ~ui.buttons;
+    const int released = (ui.buttons | pressed) & ~b;
     ui.buttons = b;
     if (pressed & 1) press_left(ui, mx, my);
     else if (b & 1) hold_left(ui, mx, my);
@@ -283,6 +288,47 @@ void mouse_input(EditSession& ui) {
 void request_leave(EditSession& ui) {
     if (unsaved(ui.ed)) ui.asking_leave = true;
     else ui.done = true;
+}
+
+std::string clock_time(long long when) {
+    const time_t t = static_cast<time_t>(when);
+    struct tm local;
+    char text[32] = "?";
+    if (localtime_r(&t, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The question about the changes kept from an earlier run: R restores them, D throws them away.
+void offer_input(EditSession& ui, int k) {
+    if (k == KEY_R) {
+        ui.offering = false;
+        replace_level(ui.ed, ui.offered);
+        after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.offered_when) + " (Ctrl+Z: the file's level)");
+    } else if (k == KEY_D) {
+        ui.offering = false;
+        drop_kept(ui.ed.path);
+        ui.message = "the kept changes were thrown away";
+    }
+}
+
+// Save As: the name typed in the window, Enter saves, ESC gives up.
+void naming_input(EditSession& ui, int pressed) {
+    const int k = pressed >> 8, c = pressed & 0xff;
+    if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
+        std::string msg;
+        if (save_as(ui.ed, ui.name_text, msg)) {
+            ui.naming = false;
+            ui.note.clear();
+        }
+        ui.message = msg;
+    } else if (k == KEY_ESC) {
+        ui.naming = false;
+        ui.message = "Save As given up: nothing written";
+    } else if (k == KEY_BACKSPACE) {
+        if (!ui.name_text.empty()) ui.name_text.pop_back();
+    } else if (c >= 32 && c < 127) {
+        ui.name_text += static_cast<char>(c);
+    }
 }
 
 void save(EditSession& ui) {
@@ -312,24 +358,37 @@ void key_input(EditSession& ui) {
         // Ctrl as it was at the press (a quick Ctrl+S is over before the buffer is read): the
         // library gives a letter typed with Ctrl its control code.
         const bool ctrl = k >= KEY_A && k <= KEY_Z && (pressed & 0xff) == k - KEY_A + 1;
+        if (ui.offering) {
+            offer_input(ui, k);
+            continue;
+        }
+        if (ui.naming) {
+            naming_input(ui, pressed);
+            continue;
+        }
         if (ui.asking_leave) {
-            if (k == KEY_S) {
+            if (k == KEY_S && unsaved(ui.ed)) {
                 save(ui);
                 ui.done = !unsaved(ui.ed);
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
+                if (unsaved(ui.ed)) drop_kept(ui.ed.path);  // thrown away on purpose
                 ui.done = true;
             } else if (k == KEY_ESC) {
                 ui.asking_leave = false;
             }
             continue;
         }
-        if (ctrl && k == KEY_Z) {
+        if (ctrl && k == KEY_Z && !ui.in.shift) {
             ui.drag = DRAG_NONE;
             after_edit(ui, undo(ui.ed), "undone");
-        } else if (ctrl && k == KEY_Y) {
+        } else if (ctrl && (k == KEY_Y || k == KEY_Z)) {
             ui.drag = DRAG_NONE;
             after_edit(ui, redo(ui.ed), "redone");
+        } else if (ctrl && k == KEY_S && ui.in.shift) {
+            ui.drag = DRAG_NONE;
+            ui.naming = true;
+            ui.name_text = proposed_name(ui.ed);
         } else if (ctrl && k == KEY_S) {
             save(ui);
         } else if (k >= KEY_1 && k <= KEY_7) {
@@ -352,7 +411,9 @@ void key_input(EditSession& ui) {
             enter_play(ui);
             return;
         } else if (k == KEY_ESC) {
-            request_leave(ui);
+            // Pressed again just after a test play ended, it was meant for the play: ask.
+            if (ui.ticks - ui.play_ended < esc_after_play) ui.asking_leave = true;
+            else request_leave(ui);
         }
     }
 }
@@ -527,15 +588,39 @@ void draw_status(EditSession& ui, BITMAP* f) {
         text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
-void draw_leave_prompt(EditSession& ui, BITMAP* f) {
-    const int x0 = 140, y0 = 180, x1 = 500, y1 = 290;
+// A box over the view: a title, then lines of text.
+void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines) {
+    const int x0 = 100, y0 = 170, x1 = 540, width = x1 - x0 - 28;
+    std::vector<std::string> shown;
+    for (const std::string& l : lines)
+        for (const std::string& w : wrapped(l, width, 3)) shown.push_back(w);
+    const int y1 = y0 + 40 + 14 * static_cast<int>(shown.size());
     rectfill(f, x0, y0, x1, y1, ink(20, 22, 30));
     rect(f, x0, y0, x1, y1, ink(255, 230, 0));
-    text_line(f, x0 + 14, y0 + 14, abbreviated("Unsaved changes to " + short_name(ui.ed.path), x1 - x0 - 28),
-              ink(255, 230, 0));
-    text_line(f, x0 + 14, y0 + 40, "S    save and leave", ink(240, 240, 240));
-    text_line(f, x0 + 14, y0 + 56, "Q    leave without saving", ink(240, 240, 240));
-    text_line(f, x0 + 14, y0 + 72, "ESC  go on editing", ink(240, 240, 240));
+    text_line(f, x0 + 14, y0 + 14, abbreviated(title, width), ink(255, 230, 0));
+    for (size_t k = 0; k < shown.size(); ++k)
+        text_line(f, x0 + 14, y0 + 34 + 14 * static_cast<int>(k), shown[k], ink(240, 240, 240));
+}
+
+void draw_leave_prompt(EditSession& ui, BITMAP* f) {
+    if (unsaved(ui.ed))
+        draw_prompt(f, "Unsaved changes to " + short_name(ui.ed.path),
+                    {"S    save and leave", "Q    leave without saving", "ESC  go on editing"});
+    else
+        draw_prompt(f, "Leave the editor?", {"Q    leave", "ESC  go on editing"});
+}
+
+void draw_naming(EditSession& ui, BITMAP* f) {
+    const int fits = (540 - 100 - 28) / glyph - 1;
+    std::string shown = ui.name_text + "_";
+    if (static_cast<int>(shown.size()) > fits) shown = "..." + shown.substr(shown.size() - static_cast<size_t>(fits - 3));
+    draw_prompt(f, "Save as (Enter saves, ESC gives up)", {shown, "", ui.message});
+}
+
+void draw_offer(EditSession& ui, BITMAP* f) {
+    draw_prompt(f, "Unsaved changes were kept",
+                {short_name(ui.ed.path) + " was left with unsaved changes at " + clock_time(ui.offered_when) + ".",
+                 "", "R    restore them (Ctrl+Z goes back to the file)", "D    throw them away"});
 }
 
 }  // namespace
@@ -546,23 +631,29 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
     g.platform.message = print_message;
     g.platform.set_mode = keep_window;
     if (open_level(s.ed, path, s.message) == OPEN_REFUSED) s.note = s.message;
+    s.offering = kept_level(path, s.offered, s.offered_when);
     level_changed(s);
 }
 
 void session_frame(EditSession& s, const EditInput& in) {
     s.in = in;
+    s.ticks += in.ticks;
     if (s.playing) {
         play_ticks(s, in.ticks);
     } else {
-        s.ticks += in.ticks;
         poll_jobs(s);
         if (s.swallow_esc && !in.esc) s.swallow_esc = false;
         if (!s.swallow_esc) key_input(s);
-        if (!s.playing && !s.asking_leave) mouse_input(s);
+        if (!s.playing && !s.asking_leave && !s.naming && !s.offering) mouse_input(s);
     }
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
+        keep_session(s);
         request_leave(s);
+    }
+    if (!s.playing && s.ticks - s.kept_tick >= keep_every) {
+        s.kept_tick = s.ticks;
+        keep_session(s);
     }
 }
 
@@ -576,9 +667,17 @@ void draw_session(EditSession& ui) {
     draw_palette(ui, f);
     draw_status(ui, f);
     if (ui.asking_leave) draw_leave_prompt(ui, f);
+    if (ui.naming) draw_naming(ui, f);
+    if (ui.offering) draw_offer(ui, f);
     if (g.sprites.mouse_cursor != nullptr) draw_sprite(f, g.sprites.mouse_cursor, ui.in.mouse_x, ui.in.mouse_y);
 }
 
+
+void keep_session(EditSession& s) {
+    // While the kept changes are offered, the file holds them, not the level shown.
+    if (s.offering || keep_unsaved(s.ed)) return;
+    s.message = "the unsaved changes could not be kept in " + recovery_file(s.ed.path);
+}
 
 void close_session(EditSession& s) {
     cancel_background(s.idle_job);

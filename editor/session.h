@@ -20,6 +20,7 @@ const int palette_cell_h = 60;                   // one cell per kind, kinds 1 t
 struct EditInput {
     int mouse_x = -1, mouse_y = -1;  // the pointer in the window
     int buttons = 0;                 // held now: 1 left, 2 right
+    int clicked = 0;                 // pressed since the last frame, though maybe released again (a tap)
     bool shift = false;              // held now
     bool esc = false;                // held now
     std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
@@ -68,6 +69,15 @@ struct EditSession {
     bool asking_leave = false;
     bool done = false;
     long ticks = 0;
+    long play_ended = -1000;  // ticks when the last test play ended
+
+    bool naming = false;      // Save As: the name being typed
+    std::string name_text;
+
+    bool offering = false;    // unsaved changes kept from an earlier run, offered back
+    EditLevel offered;
+    long long offered_when = 0;
+    long kept_tick = 0;       // ticks when the unsaved changes were last kept
 };
 
 // Opens the level; g holds the loaded pictures and a 640x480 back buffer, frame is 800x600.
@@ -78,3 +88,6 @@ void session_frame(EditSession& s, const EditInput& in);
 void draw_session(EditSession& s);
 // Ends the children.
 void close_session(EditSession& s);
+// Keeps the unsaved changes in the level's recovery file now (the window is closing, or the
+// program was asked to end); the next opening of the level offers them back.
+void keep_session(EditSession& s);

@@ -463,3 +463,135 @@ TEST(Background, AChildThatEndsWithoutItsAnswerFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's folders in a scratch place, for the recovery files and the level folder.
+std::string private_home(const std::string& name) {
+    const std::string dir = scratch_dir(name);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    return dir;
+}
+
+TEST(Editing, SaveAsWritesANewFileAndTheLevelFollowsIt) {
+    const std::string dir = private_home("edit_save_as");
+    const std::string garbage = dir + "/garbage.kmp";
+    write_file(garbage, "not a level at all\n");
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, garbage, msg), OPEN_REFUSED);
+    ASSERT_TRUE(place_object(e, OBJ_GROUND, 0, 448));
+    EXPECT_FALSE(save_level(e, msg));
+    EXPECT_NE(msg.find("Ctrl+Shift+S"), std::string::npos) << msg;
+    EXPECT_EQ(proposed_name(e), dir + "/garbage-edited.kmp");
+    // Neither a folder nor a file the game does not read is written over; the level keeps its name.
+    EXPECT_FALSE(save_as(e, dir, msg));
+    EXPECT_FALSE(save_as(e, garbage, msg));
+    EXPECT_NE(msg.find("left as it is"), std::string::npos) << msg;
+    EXPECT_EQ(e.path, garbage);
+    EXPECT_TRUE(unsaved(e));
+    // A new name in folders that are not there yet.
+    const std::string fresh = dir + "/new/deeper/mine.kmp";
+    ASSERT_TRUE(save_as(e, fresh, msg)) << msg;
+    EXPECT_EQ(e.path, fresh);
+    EXPECT_FALSE(unsaved(e));
+    int status = 0;
+    const std::vector<object> got = game_reads(fresh, status);
+    ASSERT_EQ(status, LOAD_OK);
+    EXPECT_TRUE(same(got, current(e).objects));
+    EXPECT_EQ(read_all(garbage), "not a level at all\n");
+    // From now on Ctrl+S writes the new file.
+    ASSERT_TRUE(place_object(e, OBJ_KEY, 100, 400));
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    EXPECT_EQ(game_reads(fresh, status).size(), 2u);
+}
+
+TEST(Editing, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
+    private_home("edit_read_only");
+    const std::string dir = scratch_dir("edit_read_only_levels");
+    struct Case {
+        unsigned mode;
+        bool saved;
+    };
+    for (const Case c : {Case{0444, false}, Case{0400, false}, Case{0600, true}, Case{0664, true}}) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        const std::string path = dir + "/l" + std::to_string(c.mode) + ".kmp";
+        fs::copy_file(shipped(3), path);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const std::string before = read_all(path);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_OK) << msg;
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 8, 8));
+        EXPECT_EQ(save_level(e, msg), c.saved) << msg;
+        if (!c.saved) {
+            EXPECT_NE(msg.find("read-only"), std::string::npos) << msg;
+            EXPECT_EQ(read_all(path), before);
+        }
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+}
+
+TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
+    const std::string home = private_home("edit_kept");
+    const std::string path = scratch_dir("edit_kept_levels") + "/l.kmp";
+    fs::copy_file(shipped(2), path);
+    std::string msg;
+    std::vector<object> changed;
+    {
+        // A run that ends without a save, as when the program is killed: only what was kept remains.
+        Editor e;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+        ASSERT_TRUE(keep_unsaved(e));
+        EXPECT_FALSE(fs::exists(recovery_file(path))) << "nothing unsaved: nothing kept";
+        ASSERT_TRUE(place_object(e, OBJ_SIGN, 200, 200));
+        ASSERT_TRUE(move_start(e, 64, 96));
+        ASSERT_TRUE(keep_unsaved(e));
+        changed = current(e).objects;
+    }
+    EXPECT_EQ(recovery_file(path).rfind(home + "/state/wingless/", 0), 0u) << recovery_file(path);
+    Editor e;
+    ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+    EditLevel kept;
+    long long when = 0;
+    ASSERT_TRUE(kept_level(path, kept, when));
+    EXPECT_TRUE(same(kept.objects, changed));
+    EXPECT_EQ(kept.start_x, 64);
+    EXPECT_GT(when, 0);
+    // Restored as one step: undo gives the file's level back.
+    const std::vector<object> file = current(e).objects;
+    replace_level(e, kept);
+    EXPECT_TRUE(unsaved(e));
+    ASSERT_TRUE(undo(e));
+    EXPECT_TRUE(same(current(e).objects, file));
+    ASSERT_TRUE(redo(e));
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    EXPECT_FALSE(kept_level(path, kept, when));
+    // Two levels of one name in two folders keep apart.
+    EXPECT_NE(recovery_file(path), recovery_file(scratch_dir("edit_kept_other") + "/l.kmp"));
+}
+
+TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {
+    const std::string path = scratch_dir("edit_comments") + "/l.kmp";
+    write_file(path,
+               "# A title\n\n# and a line about it\n[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "# the floor\n[object-1]\ntype = 2\nx = 0\ny = 448\nw = 64\nh = 32\nsolid = 1\n"
+               "\n# the door, high up\n# (reached by a wall jump)\n[object-2]\ntype = 5\nx = 300\ny = 100\nw = 32\n"
+               "h = 48\nsolid = 0\n# the end\n");
+    Editor e;
+    std::string msg;
+    ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+    ASSERT_TRUE(move_object(e, 1, 320, 96));
+    ASSERT_TRUE(save_level(e, msg)) << msg;
+    const std::string text = read_all(path);
+    for (const char* kept : {"# A title\n\n# and a line about it\n\n[MAIN]", "# the floor\n[object-1]",
+                             "# the door, high up\n# (reached by a wall jump)\n[object-2]", "# the end\n"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n---\n" << text;
+    int status = 0;
+    EXPECT_EQ(game_reads(path, status)[1].x, 320);
+}
+
+}  // namespace

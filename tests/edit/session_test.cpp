@@ -39,6 +39,9 @@ bool is(BITMAP* b, int x, int y, int r, int g, int bl) {
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The player's folders: fresh for each test, nothing kept from an earlier one.
+        setenv("XDG_STATE_HOME", scratch_dir("session_state").c_str(), 1);
+        setenv("XDG_DATA_HOME", scratch_dir("session_data").c_str(), 1);
         ASSERT_EQ(start_in(*g, r, content_dir()), -1);
         frame = create_bitmap(edit_win_w, edit_win_h);
         release_input(*g);
@@ -53,7 +56,7 @@ protected:
     void open(const std::string& path) { open_session(s, *g, frame, path); }
 
     // One frame: the pointer at (x, y), these buttons held, these keys pressed.
-    void step(int x, int y, int buttons = 0, std::vector<int> keys = {}) {
+    void step(int x, int y, int buttons = 0, std::vector<int> keys = {}, int clicked = 0, int ticks = 0) {
         EditInput in;
         in.mouse_x = x;
         in.mouse_y = y;
@@ -61,9 +64,14 @@ protected:
         in.shift = shift;
         in.esc = g->platform.held.key[KEY_ESC] != 0;
         in.keys = std::move(keys);
+        in.clicked = clicked;
+        in.ticks = ticks;
         session_frame(s, in);
     }
     void keys(std::vector<int> k) { step(700, 590, 0, std::move(k)); }
+    void type(const std::string& text) {
+        for (const char c : text) keys({press(0, c)});
+    }
     void click(int x, int y, int button = 1) {
         step(x, y, button);
         step(x, y, 0);
@@ -439,6 +447,122 @@ TEST_F(Session, LabelsOutlinesAndMarksAreDrawnSafelyAtAnyPosition) {
         ASSERT_TRUE(s.playing);
         draw_session(s);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) {
+    const std::string dir = scratch_dir("session_save_as");
+    const std::string garbage = dir + "/broken.kmp";
+    write_file(garbage, std::string("\x7f" "ELF\0\0", 6));
+    open(garbage);
+    ASSERT_FALSE(s.note.empty());
+    EXPECT_NE(s.note.find("cannot open"), std::string::npos) << s.note;
+    click(100, 460);
+    click(200, 200);  // the note stays after clicks
+    EXPECT_NE(s.note.find("cannot open"), std::string::npos);
+    keys({ctrl(KEY_S)});
+    EXPECT_NE(s.message.find("Ctrl+Shift+S"), std::string::npos) << s.message;
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    EXPECT_EQ(s.name_text, dir + "/broken-edited.kmp");
+    // Back over "-edited.kmp", then a name of the player's own.
+    for (int k = 0; k < 11; ++k) keys({press(KEY_BACKSPACE, 8)});
+    type("2.kmp");
+    draw_session(s);
+    keys({press(KEY_ENTER, 13)});
+    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_TRUE(s.note.empty());
+    EXPECT_EQ(s.ed.path, dir + "/broken2.kmp");
+    MAP map;
+    ASSERT_EQ(load_map(map, (dir + "/broken2.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), 2u);
+    // ESC gives up a Save As and writes nothing.
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    type("x");
+    keys({press(KEY_ESC, 27)});
+    EXPECT_FALSE(s.naming);
+    EXPECT_FALSE(s.done);
+    EXPECT_FALSE(fs::exists(dir + "/broken2.kmpx"));
+}
+
+TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) {
+    const std::string dir = scratch_dir("session_kept");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    const size_t n = objects().size();
+    click(300, 40);
+    const std::vector<object> changed = objects();
+    ASSERT_EQ(changed.size(), n + 1);
+    step(700, 590, 0, {}, 0, 90);  // three seconds later
+    ASSERT_TRUE(fs::exists(recovery_file(dir + "/l.kmp")));
+    // The editor is killed here: a new one opens the file and offers the changes back.
+    close_session(s);
+    s = EditSession{};
+    open(dir + "/l.kmp");
+    ASSERT_TRUE(s.offering);
+    EXPECT_EQ(objects().size(), n) << "the file's level until the player chooses";
+    click(300, 300);
+    EXPECT_EQ(objects().size(), n) << "no edit while the question is open";
+    draw_session(s);
+    keys({press(KEY_R, 'r')});
+    EXPECT_FALSE(s.offering);
+    ASSERT_EQ(objects().size(), n + 1);
+    EXPECT_EQ(objects().back().x, changed.back().x);
+    EXPECT_TRUE(unsaved(s.ed));
+    keys({ctrl(KEY_S)});
+    EXPECT_FALSE(fs::exists(recovery_file(dir + "/l.kmp")));
+    // The close button keeps the changes at once; D throws them away on the next opening.
+    click(500, 40);
+    step(700, 590, 0);
+    EditInput close;
+    close.close = true;
+    session_frame(s, close);
+    EXPECT_TRUE(s.asking_leave);
+    ASSERT_TRUE(fs::exists(recovery_file(dir + "/l.kmp")));
+    close_session(s);
+    s = EditSession{};
+    open(dir + "/l.kmp");
+    ASSERT_TRUE(s.offering);
+    keys({press(KEY_D, 'd')});
+    EXPECT_FALSE(s.offering);
+    EXPECT_FALSE(fs::exists(recovery_file(dir + "/l.kmp")));
+    EXPECT_EQ(objects().size(), n + 1);
+}
+
+TEST_F(Session, ATapShorterThanAFrameIsAClick) {
+    open(scratch_dir("session_tap") + "/l.kmp");
+    step(200, 300, 0, {}, 1);  // pressed and released between two frames
+    ASSERT_EQ(objects().size(), 1u);
+    step(200, 300, 0, {}, 2);  // a right tap removes it
+    EXPECT_EQ(objects().size(), 0u);
+}
+
+TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
+    const std::string dir = scratch_dir("session_esc_twice");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    g->platform.held.key[KEY_ESC] = 1;
+    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
+    g->platform.held.key[KEY_ESC] = 0;
+    keys({press(KEY_ESC, 27)});  // the second press, just after
+    EXPECT_FALSE(s.done);
+    EXPECT_TRUE(s.asking_leave);
+    keys({press(KEY_ESC, 27)});
+    EXPECT_FALSE(s.asking_leave);
+    EXPECT_FALSE(s.done);
+    // Long after the play, ESC with nothing unsaved leaves as before.
+    step(700, 590, 0, {}, 0, 60);
+    keys({press(KEY_ESC, 27)});
+    EXPECT_TRUE(s.done);
 }
 
 }  // namespace
