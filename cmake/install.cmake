@@ -59,6 +59,22 @@ install(FILES ${WINGLESS_DIST_OUT}/wingless.6.gz DESTINATION share/man/man6)
 install(FILES ${WINGLESS_DIST}/copyright ${WINGLESS_DIST_OUT}/changelog.gz
         DESTINATION share/doc/wingless)
 
+# The level editor: its program beside the game's, a launcher in games/, its desktop entry and
+# manual page.
+add_custom_command(
+  OUTPUT ${WINGLESS_DIST_OUT}/wingless-edit.6.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WINGLESS_DIST_OUT}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WINGLESS_DIST}/wingless-edit.6 ${WINGLESS_DIST_OUT}/wingless-edit.6
+  COMMAND gzip -9nf ${WINGLESS_DIST_OUT}/wingless-edit.6
+  DEPENDS ${WINGLESS_DIST}/wingless-edit.6
+  VERBATIM)
+add_custom_target(dist_editor ALL DEPENDS ${WINGLESS_DIST_OUT}/wingless-edit.6.gz)
+target_link_options(wingless-edit PRIVATE -Wl,-z,relro,-z,now)
+install(PROGRAMS ${WINGLESS_DIST}/wingless-edit.sh DESTINATION games RENAME wingless-edit)
+install(TARGETS wingless-edit RUNTIME DESTINATION lib/games/wingless)
+install(FILES ${WINGLESS_DIST}/wingless-edit.desktop DESTINATION share/applications)
+install(FILES ${WINGLESS_DIST_OUT}/wingless-edit.6.gz DESTINATION share/man/man6)
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wingless)

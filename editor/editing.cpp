@@ -365,6 +365,11 @@ bool save_level(Editor& e, std::string& message) {
             std::free(real);
         }
     }
+    // The player's level folder is made on the first save.
+    if (!make_dirs(folder_of(target))) {
+        message = "not saved: cannot make the folder " + folder_of(target) + ": " + std::strerror(errno) + save_as_hint;
+        return false;
+    }
     std::string tmp = target + ".XXXXXX";
     const int fd = mkstemp(&tmp[0]);
     if (fd < 0) {

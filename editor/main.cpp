@@ -1,8 +1,9 @@
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
-//   wingless-edit [--content DIR] [--stats] LEVEL.kmp
+//   wingless-edit [--content DIR] [--stats] [LEVEL.kmp]
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
-// LEVEL.kmp is named from the current directory and created on the first save.
+// LEVEL.kmp is named from the current directory and created on the first save. Without it, the
+// first level of the player's own folder is opened (made on the first save).
 #include <allegro.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,7 +58,7 @@ EditInput read_input(const GameState& g) {
 // ---------------------------------------------------------------------------------------------
 
 int usage() {
-    std::fprintf(stderr, "usage: wingless-edit [--content DIR] [--stats] LEVEL.kmp\n");
+    std::fprintf(stderr, "usage: wingless-edit [--content DIR] [--stats] [LEVEL.kmp]\n");
     return 2;
 }
 
@@ -77,7 +78,7 @@ int run(int argc, char** argv) {
         else if (path.empty()) path = arg;
         else return usage();
     }
-    if (path.empty()) return usage();
+    if (path.empty()) path = user_level_dir() + "/Level1.kmp";
     // The pictures are read in the content directory; the level stays named as it was given.
     const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (started_in < 0) return fail("the current directory");

@@ -1,6 +1,9 @@
 #include "editor/session.h"
 
 #include <allegro.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +81,8 @@ void start_route_search(EditSession& ui) {
     ui.route_line = "route: searching...";
 }
 
+void open_file(EditSession& ui, const std::string& path);
+
 // After every change: the rules at once, what the level does when left alone in the background,
 // and the route again if one was asked for.
 void level_changed(EditSession& ui) {
@@ -124,6 +129,20 @@ void poll_jobs(EditSession& ui) {
     } else if (route == BG_RUNNING) {
         ui.route_line = "route: searching... " + std::to_string((ui.ticks - ui.route_started) / 30) + " s";
     }
+}
+
+// A level file in the window, as if the editor had just been started on it.
+void open_file(EditSession& ui, const std::string& path) {
+    cancel_background(ui.route_job);
+    ui.selected = -1;
+    ui.drag = DRAG_NONE;
+    ui.route_wanted = false;
+    ui.route_line.clear();
+    ui.note.clear();
+    ui.kept_tick = ui.ticks;
+    if (open_level(ui.ed, path, ui.message) == OPEN_REFUSED) ui.note = ui.message;
+    ui.offering = kept_level(path, ui.offered, ui.offered_when);
+    level_changed(ui);
 }
 
 void after_edit(EditSession& ui, bool changed, const std::string& what) {
@@ -290,6 +309,67 @@ void request_leave(EditSession& ui) {
     else ui.done = true;
 }
 
+// The number of a level of a folder's set (Level1.kmp to Level8.kmp), or 0.
+int set_number(const std::string& path) {
+    const std::string name = short_name(path);
+    return name.size() == 10 && name.compare(0, 5, "Level") == 0 && name.compare(6, 4, ".kmp") == 0 &&
+                   name[5] >= '1' && name[5] <= '8'
+               ? name[5] - '0'
+               : 0;
+}
+
+std::string folder_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// PgUp and PgDn: the folder's level before or after this one; unsaved changes are kept and
+// offered back when this level is opened again.
+void step_level(EditSession& ui, int step) {
+    const int n = set_number(ui.ed.path);
+    if (n == 0) {
+        ui.message = "PgUp and PgDn move between the levels Level1.kmp to Level8.kmp of a folder";
+        return;
+    }
+    const int to = std::clamp(n + step, 1, 8);
+    if (to == n) {
+        ui.message = to == 1 ? "this is the folder's first level" : "this is the folder's last level";
+        return;
+    }
+    const bool had_changes = unsaved(ui.ed);
+    keep_session(ui);
+    const std::string left = short_name(ui.ed.path);
+    open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
+    if (had_changes) ui.message += " (the unsaved changes to " + left + " are kept for its next opening)";
+}
+
+// P: the folder's levels in the game, from the first, through the game's launcher; this level
+// is saved first.
+void play_folder(EditSession& ui) {
+    if (unsaved(ui.ed) || !ui.ed.file_exists) {
+        std::string msg;
+        if (!save_level(ui.ed, msg)) {
+            ui.message = "P plays the saved levels: " + msg;
+            return;
+        }
+    }
+    const char* launcher = std::getenv("WINGLESS_PLAY");
+    if (launcher == nullptr || launcher[0] == '\0') {
+        ui.message = "P needs the game's launcher: the installed editor names it (WINGLESS_PLAY)";
+        return;
+    }
+    std::string folder = folder_name(ui.ed.path);
+    std::vector<char*> argv = {const_cast<char*>(launcher), &folder[0], nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, launcher, nullptr, nullptr, argv.data(), environ) != 0) {
+        ui.message = std::string("the game could not be started: ") + launcher;
+        return;
+    }
+    ui.game_pid = pid;
+    ui.message = "the game plays " + folder + " from Level1.kmp (shipped levels fill the numbers missing)";
+    if (set_number(ui.ed.path) == 0) ui.message += "; this level is not one of them: name it Level1.kmp to Level8.kmp";
+}
+
 std::string clock_time(long long when) {
     const time_t t = static_cast<time_t>(when);
     struct tm local;
@@ -409,6 +489,11 @@ void key_input(EditSession& ui) {
             start_route_search(ui);
         } else if (k == KEY_T) {
             enter_play(ui);
+            return;
+        } else if (k == KEY_P) {
+            play_folder(ui);
+        } else if (k == KEY_PGUP || k == KEY_PGDN) {
+            step_level(ui, k == KEY_PGUP ? -1 : 1);
             return;
         } else if (k == KEY_ESC) {
             // Pressed again just after a test play ended, it was meant for the play: ask.
@@ -630,14 +715,17 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
     s.frame = frame;
     g.platform.message = print_message;
     g.platform.set_mode = keep_window;
-    if (open_level(s.ed, path, s.message) == OPEN_REFUSED) s.note = s.message;
-    s.offering = kept_level(path, s.offered, s.offered_when);
-    level_changed(s);
+    open_file(s, path);
 }
 
 void session_frame(EditSession& s, const EditInput& in) {
     s.in = in;
     s.ticks += in.ticks;
+    int status = 0;
+    if (s.game_pid > 0 && waitpid(s.game_pid, &status, WNOHANG) == s.game_pid) {
+        s.game_pid = 0;
+        s.message = "the game ended";
+    }
     if (s.playing) {
         play_ticks(s, in.ticks);
     } else {

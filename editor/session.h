@@ -78,6 +78,7 @@ struct EditSession {
     EditLevel offered;
     long long offered_when = 0;
     long kept_tick = 0;       // ticks when the unsaved changes were last kept
+    int game_pid = 0;         // the game started with P, until it ends
 };
 
 // Opens the level; g holds the loaded pictures and a 640x480 back buffer, frame is 800x600.

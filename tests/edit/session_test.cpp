@@ -3,9 +3,11 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -563,6 +565,52 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     step(700, 590, 0, {}, 0, 60);
     keys({press(KEY_ESC, 27)});
     EXPECT_TRUE(s.done);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Session, PageKeysStepThroughTheFoldersLevelsAndPPlaysThemInTheGame) {
+    const std::string dir = scratch_dir("session_folder");
+    open(dir + "/Level1.kmp");
+    click(100, 460);
+    keys({ctrl(KEY_S)});
+    ASSERT_TRUE(fs::exists(dir + "/Level1.kmp")) << s.message;
+    keys({press(KEY_PGDN)});
+    EXPECT_EQ(s.ed.path, dir + "/Level2.kmp");
+    EXPECT_TRUE(objects().empty());
+    click(200, 460);
+    click(300, 460);
+    keys({press(KEY_PGUP)});  // Level2.kmp is left unsaved: kept, and offered when it is back
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
+    EXPECT_NE(s.message.find("kept"), std::string::npos) << s.message;
+    EXPECT_EQ(objects().size(), 1u);
+    keys({press(KEY_PGUP)});
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
+    keys({press(KEY_PGDN)});
+    ASSERT_TRUE(s.offering);
+    keys({press(KEY_R, 'r')});
+    EXPECT_EQ(objects().size(), 2u);
+
+    // P saves this level and starts the launcher on the folder (here one that notes its argument).
+    const std::string noted = dir + "/launcher.out";
+    const std::string launcher = scratch_dir("session_folder_launcher") + "/wingless";
+    write_file(launcher, "#!/bin/sh\necho \"$1\" > '" + noted + "'\n");
+    ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+    setenv("WINGLESS_PLAY", launcher.c_str(), 1);
+    keys({press(KEY_P, 'p')});
+    unsetenv("WINGLESS_PLAY");
+    EXPECT_FALSE(unsaved(s.ed)) << s.message;
+    ASSERT_GT(s.game_pid, 0) << s.message;
+    ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+    std::ifstream in(noted);
+    std::string folder;
+    std::getline(in, folder);
+    EXPECT_EQ(folder, dir);
+    MAP map;
+    ASSERT_EQ(load_map(map, (dir + "/Level2.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), 2u);
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ FILES = dict(
     [("./usr/share/icons/hicolor/%dx%d/apps/wingless.png" % (n, n), "-rw-r--r--") for n in ICON_SIZES])
 # The runtime: the game library, the C and C++ libraries, and xmessage for the message boxes.
 NEEDED = ["liballegro4.4", "libc6", "libstdc++6", "x11-utils"]
+# The level editor and its launcher, desktop entry and manual page.
+FILES.update([("./usr/games/wingless-edit", "-rwxr-xr-x"),
+              ("./usr/lib/games/wingless/wingless-edit", "-rwxr-xr-x"),
+              ("./usr/share/applications/wingless-edit.desktop", "-rw-r--r--"),
+              ("./usr/share/man/man6/wingless-edit.6.gz", "-rw-r--r--")])
 
 
 def fail(msg):
