@@ -249,6 +249,75 @@ bool move_start(Editor& e, int x, int y) {
     return true;
 }
 
+namespace {
+
+// The indices, valid and each once, in order; empty when one is out of range.
+std::vector<int> checked(const Editor& e, std::vector<int> which) {
+    std::sort(which.begin(), which.end());
+    which.erase(std::unique(which.begin(), which.end()), which.end());
+    for (const int i : which)
+        if (!valid(e, i)) return {};
+    return which;
+}
+
+// How far an object may move along one axis and stay inside [0, size) (one larger than the
+// level: and still cover part of it); where it is already outside, it may stay as far out.
+void room(long long at, long long extent, long long size, long long& lo, long long& hi) {
+    if (extent <= size) {
+        lo = std::max(lo, std::min(0LL, -at));
+        hi = std::min(hi, std::max(0LL, size - extent - at));
+    } else {
+        lo = std::max(lo, std::min(0LL, 1 - at - extent));
+        hi = std::min(hi, std::max(0LL, size - 1 - at));
+    }
+}
+
+}  // namespace
+
+bool shift_objects(EditLevel& l, const std::vector<int>& which, long long dx, long long dy) {
+    long long lx = LLONG_MIN, hx = LLONG_MAX, ly = LLONG_MIN, hy = LLONG_MAX;
+    for (const int i : which) {
+        if (i < 0 || static_cast<size_t>(i) >= l.objects.size()) return false;
+        const object& o = l.objects[static_cast<size_t>(i)];
+        room(o.x, std::max(o.w, 0), level_w, lx, hx);
+        room(o.y, std::max(o.h, 0), level_h, ly, hy);
+    }
+    const long long mx = std::clamp<long long>(dx, std::min(lx, 0LL), std::max(hx, 0LL));
+    const long long my = std::clamp<long long>(dy, std::min(ly, 0LL), std::max(hy, 0LL));
+    if (which.empty() || (mx == 0 && my == 0)) return false;
+    for (const int i : which) {
+        object& o = l.objects[static_cast<size_t>(i)];
+        o.x = static_cast<int>(o.x + mx);
+        o.y = static_cast<int>(o.y + my);
+    }
+    return true;
+}
+
+bool move_objects(Editor& e, const std::vector<int>& which, long long dx, long long dy) {
+    const std::vector<int> list = checked(e, which);
+    EditLevel next = current(e);
+    if (list.empty() || !shift_objects(next, list, dx, dy)) return false;
+    commit(e, std::move(next));
+    return true;
+}
+
+bool delete_objects(Editor& e, const std::vector<int>& which) {
+    const std::vector<int> list = checked(e, which);
+    if (list.empty()) return false;
+    EditLevel next = current(e);
+    for (size_t k = list.size(); k > 0; --k) next.objects.erase(next.objects.begin() + list[k - 1]);
+    commit(e, std::move(next));
+    return true;
+}
+
+bool add_objects(Editor& e, const std::vector<object>& added) {
+    if (added.empty()) return false;
+    EditLevel next = current(e);
+    next.objects.insert(next.objects.end(), added.begin(), added.end());
+    commit(e, std::move(next));
+    return true;
+}
+
 bool undo(Editor& e) {
     if (e.at == 0) return false;
     --e.at;
@@ -267,6 +336,12 @@ int snap(int v, bool grid) {
     const long long n = v >= 0 ? (v + s / 2) / s : -((-static_cast<long long>(v) + s / 2) / s);
     const long long r = n * s;
     return r > INT_MAX ? INT_MAX - INT_MAX % grid_step : r < INT_MIN ? INT_MIN : static_cast<int>(r);
+}
+
+int snap_feet(int y, int h, bool grid) {
+    if (!grid) return y;
+    const long long feet = snap(sat_add(y, h), true);
+    return static_cast<int>(std::clamp<long long>(feet - h, INT_MIN, INT_MAX));
 }
 
 int object_at(const EditLevel& l, int x, int y) {

@@ -55,11 +55,26 @@ bool move_object(Editor& e, int index, int x, int y);
 bool delete_object(Editor& e, int index);
 bool set_sign_text(Editor& e, int index, int text);
 bool move_start(Editor& e, int x, int y);
+// A group of objects changed as one step; the indices are list positions, each once.
+// Moves them by (dx, dy), the move cut short where it would take one of them out of the level
+// (one already outside may stay where it is); false when nothing moves.
+bool move_objects(Editor& e, const std::vector<int>& which, long long dx, long long dy);
+// The same move on a level of one's own (the one shown during a drag).
+bool shift_objects(EditLevel& l, const std::vector<int>& which, long long dx, long long dy);
+bool delete_objects(Editor& e, const std::vector<int>& which);
+// Appends copies of these objects; false when there are none.
+bool add_objects(Editor& e, const std::vector<object>& added);
 bool undo(Editor& e);
 bool redo(Editor& e);
 
 // The nearest multiple of the grid step, or v itself without the grid.
 int snap(int v, bool grid);
+// The top of a box of height h whose feet (its bottom edge) snap to the grid: a robot placed on
+// the grid stands on the ground.
+int snap_feet(int y, int h, bool grid);
+
+// The level's area: what the game shows. Drags keep objects inside it.
+const int level_w = 640, level_h = 480;
 
 // The topmost object whose box holds the point (later objects are drawn over earlier ones), or -1.
 int object_at(const EditLevel& l, int x, int y);

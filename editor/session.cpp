@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -45,9 +46,10 @@ std::string short_name(const std::string& path) {
 // The level as it is shown now: during a drag, with the dragged thing where the pointer has it.
 EditLevel shown_level(const EditSession& ui) {
     EditLevel l = level(ui);
-    if (ui.drag == DRAG_OBJECT && ui.drag_index >= 0 && static_cast<size_t>(ui.drag_index) < l.objects.size()) {
-        l.objects[static_cast<size_t>(ui.drag_index)].x = ui.drag_x;
-        l.objects[static_cast<size_t>(ui.drag_index)].y = ui.drag_y;
+    if (ui.drag == DRAG_OBJECT) {
+        shift_objects(l, ui.selection, ui.move_dx, ui.move_dy);
+    } else if (ui.drag == DRAG_PAINT) {
+        l.objects.insert(l.objects.end(), ui.paint.begin(), ui.paint.end());
     } else if (ui.drag == DRAG_START) {
         l.start_x = ui.drag_x;
         l.start_y = ui.drag_y;
@@ -88,6 +90,9 @@ void open_file(EditSession& ui, const std::string& path);
 void level_changed(EditSession& ui) {
     const EditLevel& l = level(ui);
     if (ui.selected >= static_cast<int>(l.objects.size())) ui.selected = -1;
+    ui.selection.erase(std::remove_if(ui.selection.begin(), ui.selection.end(),
+                                      [&](int i) { return i >= static_cast<int>(l.objects.size()); }),
+                       ui.selection.end());
     const std::vector<object> list = l.objects;
     ui.layout = check_layout(list);
     const std::vector<Finding> overlaps = overlap_findings(l.objects);
@@ -205,7 +210,9 @@ bool in_view(const EditSession& ui) {
     return ui.in.mouse_x >= 0 && ui.in.mouse_y >= 0 && ui.in.mouse_x < view_w && ui.in.mouse_y < view_h;
 }
 
-int snapped(const EditSession& ui, int v) { return snap(v, ui.grid && !ui.in.shift); }
+bool free_placement(const EditSession& ui) { return !ui.grid || ui.in.shift; }
+int snapped(const EditSession& ui, int v) { return snap(v, !free_placement(ui)); }
+int snapped_feet(const EditSession& ui, int y, int h) { return snap_feet(y, h, !free_placement(ui)); }
 
 bool on_start(const EditSession& ui, int x, int y) {
     const EditLevel& l = level(ui);
@@ -213,12 +220,62 @@ bool on_start(const EditSession& ui, int x, int y) {
            y < static_cast<long long>(l.start_y) + fly_size;
 }
 
+const int edge_mark = 12;  // the square an object outside the view is shown as, at the view's edge
+
+// Where an object is shown: its own box when any of it is in the view, else a small square at
+// the nearest place of the view's edge.
+bool in_sight(const object& o) {
+    return o.x < view_w && o.y < view_h && static_cast<long long>(o.x) + o.w > 0 && static_cast<long long>(o.y) + o.h > 0;
+}
+
+object shown_box(const object& o) {
+    if (in_sight(o)) return o;
+    object m = o;
+    m.x = static_cast<int>(std::clamp<long long>(o.x, 0, view_w - edge_mark));
+    m.y = static_cast<int>(std::clamp<long long>(o.y, 0, view_h - edge_mark));
+    m.w = m.h = edge_mark;
+    return m;
+}
+
+// The object under the pointer: the topmost whose box holds it, else one outside the view whose
+// square at the edge does.
+int pick(const EditLevel& l, int x, int y) {
+    const int i = object_at(l, x, y);
+    if (i >= 0) return i;
+    for (size_t k = l.objects.size(); k > 0; --k) {
+        const object m = shown_box(l.objects[k - 1]);
+        if (x >= m.x && y >= m.y && x < m.x + m.w && y < m.y + m.h) return static_cast<int>(k - 1);
+    }
+    return -1;
+}
+
+bool chosen(const EditSession& ui, int i) {
+    return std::find(ui.selection.begin(), ui.selection.end(), i) != ui.selection.end();
+}
+
+void choose(EditSession& ui, std::vector<int> which) {
+    std::sort(which.begin(), which.end());
+    which.erase(std::unique(which.begin(), which.end()), which.end());
+    ui.selection = which;
+    ui.selected = which.empty() ? -1 : which.back();
+}
+
+// A new object of the picked kind centred on the pointer, its feet on the grid.
+bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
+    const Picture* p = picture_of(ui.kind);
+    return p != nullptr && new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped_feet(ui, my - p->h / 2, p->h), o);
+}
+
+void pick_kind(EditSession& ui, int kind) {
+    ui.kind = kind;
+    ui.message = kind == 0 ? "selecting: drag a box round objects (Shift adds to the selection)"
+                           : std::string("placing: ") + picture_of(kind)->name + " (drag to paint a row)";
+}
+
 void press_left(EditSession& ui, int mx, int my) {
     if (mx >= view_w) {
-        if (my < 7 * cell_h) {
-            ui.kind = 1 + my / cell_h;
-            ui.message = std::string("placing: ") + picture_of(ui.kind)->name;
-        }
+        // The kind already picked, clicked again: none, and a drag selects.
+        if (my < 7 * cell_h) pick_kind(ui, 1 + my / cell_h == ui.kind ? 0 : 1 + my / cell_h);
         return;
     }
     if (my >= view_h) return;
@@ -233,63 +290,152 @@ void press_left(EditSession& ui, int mx, int my) {
         ui.drag_y = l.start_y;
         return;
     }
-    const int i = object_at(l, mx, my);
+    const int i = pick(l, mx, my);
     if (i >= 0) {
-        const object& o = l.objects[static_cast<size_t>(i)];
+        std::vector<int> now = ui.selection;
+        if (ui.in.shift && chosen(ui, i)) {
+            now.erase(std::find(now.begin(), now.end(), i));
+            choose(ui, now);
+            return;
+        }
+        if (ui.in.shift) now.push_back(i);
+        else if (!chosen(ui, i)) now = {i};
+        choose(ui, now);
         ui.selected = i;
+        // Grabbed where it is shown: one outside the view comes in with the pointer.
+        const object shown = shown_box(l.objects[static_cast<size_t>(i)]);
         ui.drag = DRAG_PENDING;
         ui.drag_index = i;
-        ui.grab_dx = static_cast<long long>(mx) - o.x;
-        ui.grab_dy = static_cast<long long>(my) - o.y;
-        ui.drag_x = o.x;
-        ui.drag_y = o.y;
+        ui.grab_dx = static_cast<long long>(mx) - shown.x;
+        ui.grab_dy = static_cast<long long>(my) - shown.y;
+        ui.move_dx = ui.move_dy = 0;
         return;
     }
-    const Picture* p = picture_of(ui.kind);
-    const int x = snapped(ui, mx - p->w / 2), y = snapped(ui, my - p->h / 2);
-    if (place_object(ui.ed, ui.kind, x, y)) {
-        ui.selected = static_cast<int>(level(ui).objects.size()) - 1;
-        after_edit(ui, true, std::string("placed ") + describe(level(ui).objects.back(), level(ui).objects.size() - 1));
+    if (!ui.in.shift || ui.kind == 0) choose(ui, {});
+    object o;
+    if (ui.kind == 0 || !new_at_pointer(ui, mx, my, o)) {
+        ui.drag = DRAG_RECT;
+        ui.drag_x = mx;
+        ui.drag_y = my;
+        return;
+    }
+    ui.drag = DRAG_PAINT;
+    ui.paint = {o};
+    stage_view(ui);
+}
+
+// A row of the picked kind from the first one, along the axis the pointer went furthest, one
+// picture's size apart, as far as the pointer and no further than the level's edge.
+void paint_row(EditSession& ui, int mx, int my) {
+    object first = ui.paint.front();
+    const long long dx = static_cast<long long>(mx) - ui.press_x, dy = static_cast<long long>(my) - ui.press_y;
+    const bool across = std::llabs(dx) >= std::llabs(dy);
+    const long long step = std::max(1, across ? first.w : first.h), d = across ? dx : dy;
+    const long long n = (std::llabs(d) + step / 2) / step;
+    std::vector<object> row = {first};
+    for (long long k = 1; k <= n; ++k) {
+        object o = first;
+        const long long at = (across ? first.x : first.y) + (d < 0 ? -k : k) * step;
+        if (at < 0 || at + step > (across ? level_w : level_h)) break;
+        (across ? o.x : o.y) = static_cast<int>(at);
+        row.push_back(o);
+    }
+    if (row.size() != ui.paint.size() || (across ? row.back().x != ui.paint.back().x : row.back().y != ui.paint.back().y)) {
+        ui.paint = row;
+        stage_view(ui);
     }
 }
 
 void hold_left(EditSession& ui, int mx, int my) {
     if (ui.drag == DRAG_PENDING && (std::abs(mx - ui.press_x) >= drag_start || std::abs(my - ui.press_y) >= drag_start))
         ui.drag = DRAG_OBJECT;
-    if (ui.drag != DRAG_OBJECT && ui.drag != DRAG_START) return;
-    // Wide: a loaded level may hold a huge box, grabbed far from its corner.
-    const int x = snapped(ui, sat_add(mx, -ui.grab_dx)), y = snapped(ui, sat_add(my, -ui.grab_dy));
-    if (x != ui.drag_x || y != ui.drag_y) {
-        ui.drag_x = x;
-        ui.drag_y = y;
-        stage_view(ui);
+    if (ui.drag == DRAG_PAINT) {
+        paint_row(ui, mx, my);
+    } else if (ui.drag == DRAG_RECT) {
+        ui.drag_x = mx;
+        ui.drag_y = my;
+    } else if (ui.drag == DRAG_OBJECT) {
+        // The grabbed object's corner follows the pointer, its feet on the grid; the others
+        // keep their places beside it.
+        const object& o = level(ui).objects[static_cast<size_t>(ui.drag_index)];
+        const long long x = snapped(ui, sat_add(mx, -ui.grab_dx));
+        const long long y = snapped_feet(ui, sat_add(my, -ui.grab_dy), o.h);
+        if (x - o.x != ui.move_dx || y - o.y != ui.move_dy) {
+            ui.move_dx = x - o.x;
+            ui.move_dy = y - o.y;
+            stage_view(ui);
+        }
+    } else if (ui.drag == DRAG_START) {
+        const int x = snapped(ui, sat_add(mx, -ui.grab_dx)), y = snapped_feet(ui, sat_add(my, -ui.grab_dy), fly_size);
+        if (x != ui.drag_x || y != ui.drag_y) {
+            ui.drag_x = x;
+            ui.drag_y = y;
+            stage_view(ui);
+        }
     }
+}
+
+// The objects a dragged box touches.
+void finish_box(EditSession& ui) {
+    const int x0 = std::min(ui.press_x, ui.drag_x), x1 = std::max(ui.press_x, ui.drag_x);
+    const int y0 = std::min(ui.press_y, ui.drag_y), y1 = std::max(ui.press_y, ui.drag_y);
+    std::vector<int> now = ui.in.shift ? ui.selection : std::vector<int>{};
+    const EditLevel& l = level(ui);
+    for (size_t k = 0; k < l.objects.size(); ++k) {
+        const object b = shown_box(l.objects[k]);
+        if (b.x <= x1 && b.y <= y1 && static_cast<long long>(b.x) + b.w > x0 && static_cast<long long>(b.y) + b.h > y0)
+            now.push_back(static_cast<int>(k));
+    }
+    choose(ui, now);
+    ui.message = std::to_string(ui.selection.size()) + " selected: drag, arrows (Shift: 8 px), Delete, Ctrl+C, Ctrl+D";
+    stage_view(ui);
 }
 
 void release_left(EditSession& ui) {
     const int drag = ui.drag;
     ui.drag = DRAG_NONE;
     if (drag == DRAG_OBJECT) {
-        const bool moved = move_object(ui.ed, ui.drag_index, ui.drag_x, ui.drag_y);
-        if (moved) after_edit(ui, true, "moved " + describe(level(ui).objects[static_cast<size_t>(ui.drag_index)],
-                                                             static_cast<size_t>(ui.drag_index)));
+        const std::vector<int> which = ui.selection;
+        if (move_objects(ui.ed, which, ui.move_dx, ui.move_dy))
+            after_edit(ui, true, which.size() == 1 ? "moved " + describe(level(ui).objects[static_cast<size_t>(which[0])],
+                                                                          static_cast<size_t>(which[0]))
+                                                   : "moved " + std::to_string(which.size()) + " objects");
         else stage_view(ui);
     } else if (drag == DRAG_START) {
         if (move_start(ui.ed, ui.drag_x, ui.drag_y))
             after_edit(ui, true, "start moved to " + std::to_string(ui.drag_x) + "," + std::to_string(ui.drag_y));
         else stage_view(ui);
+    } else if (drag == DRAG_PAINT) {
+        const size_t first = level(ui).objects.size();
+        const std::vector<object> row = ui.paint;
+        ui.paint.clear();
+        if (add_objects(ui.ed, row)) {
+            std::vector<int> added;
+            for (size_t k = first; k < level(ui).objects.size(); ++k) added.push_back(static_cast<int>(k));
+            choose(ui, added);
+            after_edit(ui, true, row.size() == 1 ? "placed " + describe(level(ui).objects.back(), first)
+                                                 : "placed a row of " + std::to_string(row.size()) + " " +
+                                                       picture_of(row[0].type)->name + "s");
+        }
+    } else if (drag == DRAG_RECT) {
+        finish_box(ui);
+    }
+}
+
+void remove_objects(EditSession& ui, const std::vector<int>& which) {
+    if (which.empty()) return;
+    ui.drag = DRAG_NONE;  // the list is about to change under a drag
+    const std::string what = which.size() == 1 ? describe(level(ui).objects[static_cast<size_t>(which[0])],
+                                                          static_cast<size_t>(which[0]))
+                                               : std::to_string(which.size()) + " objects";
+    if (delete_objects(ui.ed, which)) {
+        choose(ui, {});
+        after_edit(ui, true, "removed " + what);
     }
 }
 
 void remove_at(EditSession& ui, int index) {
-    if (index < 0) return;
-    ui.drag = DRAG_NONE;  // the list is about to change under a drag
-    const std::string what = describe(level(ui).objects[static_cast<size_t>(index)], static_cast<size_t>(index));
-    if (delete_object(ui.ed, index)) {
-        if (ui.selected == index) ui.selected = -1;
-        else if (ui.selected > index) --ui.selected;
-        after_edit(ui, true, "removed " + what);
-    }
+    if (index >= 0) remove_objects(ui, {index});
 }
 
 void mouse_input(EditSession& ui) {
@@ -301,7 +447,83 @@ void mouse_input(EditSession& ui) {
     if (pressed & 1) press_left(ui, mx, my);
     else if (b & 1) hold_left(ui, mx, my);
     if (released & 1) release_left(ui);
-    if ((pressed & 2) && ui.drag == DRAG_NONE && mx < view_w && my < view_h) remove_at(ui, object_at(level(ui), mx, my));
+    // The right button removes what is under it; on a free place, it drags a selection box.
+    if ((pressed & 2) && ui.drag == DRAG_NONE && mx < view_w && my < view_h) {
+        const int i = pick(level(ui), mx, my);
+        if (i >= 0) {
+            remove_at(ui, i);
+        } else {
+            if (!ui.in.shift) choose(ui, {});
+            ui.press_x = ui.drag_x = mx;
+            ui.press_y = ui.drag_y = my;
+            ui.drag = DRAG_RECT;
+            ui.box_button = 2;
+        }
+    } else if ((b & 2) && ui.drag == DRAG_RECT) {
+        ui.drag_x = mx;
+        ui.drag_y = my;
+    }
+    if ((released & 2) && ui.drag == DRAG_RECT && ui.box_button == 2) {
+        ui.drag = DRAG_NONE;
+        ui.box_button = 1;
+        finish_box(ui);
+    }
+}
+
+void copy_selection(EditSession& ui) {
+    if (ui.selection.empty()) {
+        ui.message = "nothing selected to copy: click an object, or drag a box round some";
+        return;
+    }
+    ui.clipboard.clear();
+    for (const int i : ui.selection) ui.clipboard.push_back(level(ui).objects[static_cast<size_t>(i)]);
+    ui.message = "copied " + std::to_string(ui.clipboard.size()) + (ui.clipboard.size() == 1 ? " object" : " objects");
+}
+
+// The copied objects added as one step: their top-left corner at the pointer (on the grid), or
+// for a duplicate two grid steps down and right of the originals; they are the selection then.
+void paste(EditSession& ui, bool at_pointer) {
+    if (ui.clipboard.empty()) {
+        ui.message = "nothing copied yet: Ctrl+C copies the selection";
+        return;
+    }
+    long long x0 = LLONG_MAX, y0 = LLONG_MAX;
+    for (const object& o : ui.clipboard) {
+        x0 = std::min<long long>(x0, o.x);
+        y0 = std::min<long long>(y0, o.y);
+    }
+    long long dx = 2 * grid_step, dy = 2 * grid_step;
+    if (at_pointer && in_view(ui)) {
+        dx = snapped(ui, ui.in.mouse_x) - x0;
+        dy = snapped(ui, ui.in.mouse_y) - y0;
+    }
+    std::vector<object> added = ui.clipboard;
+    for (object& o : added) {
+        o.x = sat_add(o.x, dx);
+        o.y = sat_add(o.y, dy);
+    }
+    const size_t first = level(ui).objects.size();
+    ui.drag = DRAG_NONE;
+    if (!add_objects(ui.ed, added)) return;
+    std::vector<int> now;
+    for (size_t k = first; k < level(ui).objects.size(); ++k) now.push_back(static_cast<int>(k));
+    choose(ui, now);
+    after_edit(ui, true, std::string(at_pointer ? "pasted " : "duplicated ") + std::to_string(added.size()) +
+                             (added.size() == 1 ? " object" : " objects"));
+}
+
+// The arrow keys move the selection 1 px, with Shift a grid step.
+void nudge(EditSession& ui, int k) {
+    if (ui.selection.empty()) {
+        ui.message = "the arrow keys move the selection: click an object first";
+        return;
+    }
+    const int d = ui.in.shift ? grid_step : 1;
+    const int dx = k == KEY_LEFT ? -d : k == KEY_RIGHT ? d : 0, dy = k == KEY_UP ? -d : k == KEY_DOWN ? d : 0;
+    ui.drag = DRAG_NONE;
+    after_edit(ui, move_objects(ui.ed, ui.selection, dx, dy),
+               "moved " + std::to_string(ui.selection.size()) + (ui.selection.size() == 1 ? " object " : " objects ") +
+                   std::to_string(dx) + "," + std::to_string(dy));
 }
 
 void request_leave(EditSession& ui) {
@@ -471,15 +693,26 @@ void key_input(EditSession& ui) {
             ui.name_text = proposed_name(ui.ed);
         } else if (ctrl && k == KEY_S) {
             save(ui);
+        } else if (ctrl && k == KEY_C) {
+            copy_selection(ui);
+        } else if (ctrl && k == KEY_V) {
+            paste(ui, true);
+        } else if (ctrl && k == KEY_D) {
+            copy_selection(ui);
+            paste(ui, false);
+        } else if (k == KEY_LEFT || k == KEY_RIGHT || k == KEY_UP || k == KEY_DOWN) {
+            nudge(ui, k);
         } else if (k >= KEY_1 && k <= KEY_7) {
-            ui.kind = k - KEY_1 + 1;
-            ui.message = std::string("placing: ") + picture_of(ui.kind)->name;
+            pick_kind(ui, k - KEY_1 + 1);
+        } else if (k == KEY_0) {
+            pick_kind(ui, 0);
         } else if (k == KEY_G) {
             ui.grid = !ui.grid;
             ui.message = ui.grid ? "grid on: positions snap to 8 px (hold Shift for a free one)" : "grid off";
         } else if (k == KEY_DEL) {
-            const int under = in_view(ui) ? object_at(level(ui), ui.in.mouse_x, ui.in.mouse_y) : -1;
-            remove_at(ui, under >= 0 ? under : ui.selected);
+            const int under = in_view(ui) ? pick(level(ui), ui.in.mouse_x, ui.in.mouse_y) : -1;
+            if (ui.selection.size() > 1 && (under < 0 || chosen(ui, under))) remove_objects(ui, ui.selection);
+            else remove_at(ui, under >= 0 ? under : ui.selected);
         } else if (k == KEY_OPENBRACE) {
             change_sign_text(ui, -1);
         } else if (k == KEY_CLOSEBRACE) {
@@ -535,14 +768,23 @@ BITMAP* kind_picture(const GameState& g, int type) {
 
 void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     const EditLevel l = shown_level(ui);
+    // Objects outside the view, as squares at its edge.
+    for (const object& o : l.objects)
+        if (!in_sight(o)) {
+            const object m = shown_box(o);
+            rectfill(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(255, 140, 0));
+            rect(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(0, 0, 0));
+        }
     for (const std::vector<Finding>* list : {&ui.layout, &ui.idle})
         for (const Finding& f : *list)
             if (f.object >= 0 && static_cast<size_t>(f.object) < l.objects.size()) {
-                outline(b, l.objects[static_cast<size_t>(f.object)], ink(255, 40, 40), 0);
-                outline(b, l.objects[static_cast<size_t>(f.object)], ink(255, 40, 40), 1);
+                outline(b, shown_box(l.objects[static_cast<size_t>(f.object)]), ink(255, 40, 40), 0);
+                outline(b, shown_box(l.objects[static_cast<size_t>(f.object)]), ink(255, 40, 40), 1);
             }
-    if (ui.selected >= 0 && static_cast<size_t>(ui.selected) < l.objects.size())
-        outline(b, l.objects[static_cast<size_t>(ui.selected)], ink(255, 230, 0), 2);
+    for (const int i : ui.selection)
+        if (i >= 0 && static_cast<size_t>(i) < l.objects.size())
+            outline(b, shown_box(l.objects[static_cast<size_t>(i)]), ink(255, 230, 0), 2);
+    if (ui.drag == DRAG_RECT) rect(b, ui.press_x, ui.press_y, ui.drag_x, ui.drag_y, ink(255, 255, 255));
     object start;
     start.x = l.start_x;
     start.y = l.start_y;
@@ -553,12 +795,9 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     if (ui.route_shown) draw_route(b, ui.route.trace);
     // Where a click would place the picked kind.
     const int mx = ui.in.mouse_x, my = ui.in.mouse_y;
-    if (ui.drag == DRAG_NONE && in_view(ui) && !on_start(ui, mx, my) && object_at(l, mx, my) < 0) {
-        object o;
-        const Picture* p = picture_of(ui.kind);
-        new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped(ui, my - p->h / 2), o);
+    object o;
+    if (ui.drag == DRAG_NONE && in_view(ui) && !on_start(ui, mx, my) && pick(l, mx, my) < 0 && new_at_pointer(ui, mx, my, o))
         outline(b, o, ink(255, 255, 255), 0);
-    }
 }
 
 void text_line(BITMAP* b, int x, int y, const std::string& s, int color) { label(b, x, y, s, color, -1); }
@@ -618,8 +857,8 @@ void draw_palette(EditSession& ui, BITMAP* f) {
         text_line(f, view_w + 76, y0 + 26, std::to_string(k) + " " + picture_of(k)->name, ink(240, 240, 240));
     }
     const int c = ink(200, 200, 210);
-    const char* const keys[] = {ui.grid ? "G grid: 8 px" : "G grid: off", "F5 route  T play", "Ctrl+S save",
-                                "[ ] sign text", "Ctrl+Z/Y undo/redo"};
+    const char* const keys[] = {ui.grid ? "G grid 8px 0 select" : "G grid off 0 select", "F5 route  T test",
+                                "P game  PgUp/Dn lvl", "^S save +Shift: as", "^Z^Y undo ^C^V^D"};
     for (int k = 0; k < 5; ++k) text_line(f, view_w + 6, 7 * cell_h + 4 + 11 * k, keys[k], c);
 }
 

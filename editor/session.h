@@ -28,22 +28,27 @@ struct EditInput {
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };
 
-enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START };
+enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START, DRAG_PAINT, DRAG_RECT };
 
 struct EditSession {
     GameState* g = nullptr;  // the pictures, the back buffer, and the level staged for drawing
     BITMAP* frame = nullptr;  // the whole window's picture
     Editor ed;
     EditInput in;             // this frame's
-    int kind = 1;
+    int kind = 1;                // 0: none, a drag on a free place selects
     bool grid = true;
-    int selected = -1;
+    int selected = -1;           // the object last picked (a sign's text, the line about it)
+    std::vector<int> selection;  // what moves, nudges, copies and deletes together
+    std::vector<object> clipboard;
 
     int drag = DRAG_NONE;
     int drag_index = -1;
     int press_x = 0, press_y = 0;
     long long grab_dx = 0, grab_dy = 0;  // the pointer from the grabbed thing's corner
-    int drag_x = 0, drag_y = 0;
+    int drag_x = 0, drag_y = 0;          // the start's place; a selection box's far corner
+    long long move_dx = 0, move_dy = 0;  // the selection's move so far
+    std::vector<object> paint;           // the row being painted
+    int box_button = 1;                  // the button dragging the selection box
     int buttons = 0;
 
     std::string message;
