@@ -301,6 +301,7 @@ void press_left(EditSession& ui, int mx, int my) {
         if (ui.in.shift) now.push_back(i);
         else if (!chosen(ui, i)) now = {i};
         choose(ui, now);
+        if (now.size() > 1) ui.message = std::to_string(now.size()) + " selected";
         ui.selected = i;
         // Grabbed where it is shown: one outside the view comes in with the pointer.
         const object shown = shown_box(l.objects[static_cast<size_t>(i)]);
@@ -691,6 +692,7 @@ void key_input(EditSession& ui) {
             ui.drag = DRAG_NONE;
             ui.naming = true;
             ui.name_text = proposed_name(ui.ed);
+            ui.message.clear();
         } else if (ctrl && k == KEY_S) {
             save(ui);
         } else if (ctrl && k == KEY_C) {

@@ -476,6 +476,8 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     for (int k = 0; k < 11; ++k) keys({press(KEY_BACKSPACE, 8)});
     type("2.kmp");
     draw_session(s);
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_save_as_frame.png", frame, false, error)) << error;
     keys({press(KEY_ENTER, 13)});
     EXPECT_FALSE(s.naming) << s.message;
     EXPECT_TRUE(s.note.empty());
@@ -611,6 +613,164 @@ TEST_F(Session, PageKeysStepThroughTheFoldersLevelsAndPPlaysThemInTheGame) {
     MAP map;
     ASSERT_EQ(load_map(map, (dir + "/Level2.kmp").c_str()), LOAD_OK);
     EXPECT_EQ(map.object_list.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// One undo step brings back the level as it was before the action; redo brings the action back
+// (and the selection it left, as the player would pick it again).
+#define EXPECT_ONE_STEP(action)                                               \
+    do {                                                                      \
+        const std::vector<object> before_step = objects();                    \
+        const size_t steps_before = s.ed.history.size();                      \
+        action;                                                               \
+        const std::vector<int> chosen_after = s.selection;                    \
+        EXPECT_EQ(s.ed.history.size(), steps_before + 1) << #action;          \
+        keys({ctrl(KEY_Z)});                                                  \
+        EXPECT_EQ(objects().size(), before_step.size()) << #action;           \
+        for (size_t k = 0; k < objects().size(); ++k) {                        \
+            EXPECT_EQ(objects()[k].x, before_step[k].x) << #action;           \
+            EXPECT_EQ(objects()[k].y, before_step[k].y) << #action;           \
+        }                                                                     \
+        keys({ctrl(KEY_Y)});                                                  \
+        s.selection = chosen_after;                                           \
+    } while (0)
+
+TEST_F(Session, ADragWithAKindPaintsARowAlongTheGridAsOneStep) {
+    open(scratch_dir("session_paint") + "/l.kmp");
+    keys({press(KEY_2, '2')});  // ground, 64x32
+    EXPECT_ONE_STEP(drag(40, 460, 40 + 4 * 64 + 10, 466));
+    ASSERT_EQ(objects().size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(objects()[k].type, OBJ_GROUND);
+        EXPECT_EQ(objects()[k].x, objects()[0].x + 64 * static_cast<int>(k));
+        EXPECT_EQ(objects()[k].y, objects()[0].y);
+    }
+    EXPECT_EQ(objects()[0].x % grid_step, 0);
+    // Up the screen, a column; never past the level's edge.
+    keys({press(KEY_1, '1')});  // crates, 32x32
+    drag(600, 300, 600, -200);
+    int column = 0;
+    for (const object& o : objects())
+        if (o.type == OBJ_CRATE) {
+            ++column;
+            EXPECT_GE(o.y, 0);
+        }
+    EXPECT_GE(column, 9);
+    // Right to the edge: the last crate still inside.
+    drag(500, 40, 900, 40);
+    for (const object& o : objects()) EXPECT_LE(o.x + o.w, level_w);
+}
+
+TEST_F(Session, ARobotPlacedOnTheGridStandsOnTheGround) {
+    open(scratch_dir("session_feet") + "/l.kmp");
+    keys({press(KEY_2, '2')});
+    click(100, 460);
+    const object ground = objects()[0];
+    keys({press(KEY_6, '6')});
+    // Anywhere near the ground's top, the robot's feet land on a grid line: on the ground.
+    for (int y = ground.y - 18 - 3; y <= ground.y - 18 + 3; ++y) {
+        SCOPED_TRACE(y);
+        click(100, y);
+        const object& robot = objects().back();
+        EXPECT_EQ(robot.type, OBJ_ROBOT);
+        EXPECT_EQ((robot.y + robot.h) % grid_step, 0);
+        EXPECT_EQ(robot.y + robot.h, ground.y);
+        keys({ctrl(KEY_Z)});
+    }
+    // Dragged, it keeps its feet on the grid.
+    click(300, ground.y - 18);
+    const int robot = static_cast<int>(objects().size()) - 1;
+    drag(300, ground.y - 18, 300 + 40, ground.y - 18 - 61);
+    EXPECT_EQ((objects()[static_cast<size_t>(robot)].y + objects()[static_cast<size_t>(robot)].h) % grid_step, 0);
+}
+
+TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEach) {
+    open(scratch_dir("session_select") + "/l.kmp");
+    keys({press(KEY_1, '1')});
+    click(100, 100);
+    click(200, 100);
+    click(300, 300);
+    ASSERT_EQ(objects().size(), 3u);
+    // A box round the first two (no kind picked: 0), then Shift+click adds the third.
+    keys({press(KEY_0, '0')});
+    drag(60, 60, 250, 140);
+    EXPECT_EQ(s.selection, (std::vector<int>{0, 1}));
+    shift = true;
+    click(300, 300);
+    shift = false;
+    EXPECT_EQ(s.selection, (std::vector<int>{0, 1, 2}));
+    step(400, 300);
+    draw_session(s);
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_selection_frame.png", frame, false, error)) << error;
+    // The right button drags a box too, whatever kind is picked.
+    keys({press(KEY_1, '1')});
+    step(60, 60, 2);
+    step(150, 150, 2);
+    step(250, 140, 2);
+    step(250, 140, 0);
+    EXPECT_EQ(s.selection, (std::vector<int>{0, 1}));
+    const std::vector<object> before = objects();
+    // A drag moves both.
+    EXPECT_ONE_STEP(drag(100, 100, 140, 100));
+    EXPECT_EQ(objects()[0].x, before[0].x + 40);
+    EXPECT_EQ(objects()[1].x, before[1].x + 40);
+    EXPECT_EQ(objects()[2].x, before[2].x);
+    // Arrows: 1 px, with Shift 8 px.
+    EXPECT_ONE_STEP(keys({press(KEY_RIGHT)}));
+    EXPECT_EQ(objects()[0].x, before[0].x + 41);
+    auto shifted_up = [&] {
+        shift = true;
+        keys({press(KEY_UP)});
+        shift = false;
+    };
+    EXPECT_ONE_STEP(shifted_up());
+    EXPECT_EQ(objects()[1].y, before[1].y - 8);
+    // Copy, paste at the pointer, duplicate.
+    keys({ctrl(KEY_C)});
+    EXPECT_ONE_STEP(step(400, 400, 0, {ctrl(KEY_V)}));
+    ASSERT_EQ(objects().size(), 5u);
+    EXPECT_EQ(objects()[3].x, 400);
+    EXPECT_EQ(objects()[3].y, 400);
+    EXPECT_EQ(objects()[4].x - objects()[3].x, objects()[1].x - objects()[0].x);
+    EXPECT_EQ(s.selection, (std::vector<int>{3, 4}));
+    EXPECT_ONE_STEP(keys({ctrl(KEY_D)}));
+    ASSERT_EQ(objects().size(), 7u);
+    EXPECT_EQ(objects()[5].x, 400 + 2 * grid_step);
+    // Delete removes the whole selection.
+    EXPECT_ONE_STEP(keys({press(KEY_DEL)}));
+    EXPECT_EQ(objects().size(), 5u);
+    // Ctrl+Shift+Z redoes.
+    keys({ctrl(KEY_Z)});
+    EXPECT_EQ(objects().size(), 7u);
+    shift = true;
+    keys({ctrl(KEY_Z)});
+    shift = false;
+    EXPECT_EQ(objects().size(), 5u);
+}
+
+TEST_F(Session, DragsKeepObjectsInTheLevelAndOnesOutsideArePickedAtItsEdge) {
+    const std::string path = scratch_dir("session_edge") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "[object-1]\ntype = 1\nx = 100\ny = 100\nw = 32\nh = 32\nsolid = 1\n"
+               "[object-2]\ntype = 3\nx = 5000\ny = 200\nw = 24\nh = 16\n");
+    open(path);
+    drag(110, 110, 900, 110);  // past the right edge: stops at it
+    EXPECT_EQ(objects()[0].x, level_w - 32);
+    drag(level_w - 20, 110, level_w - 20, -300);
+    EXPECT_EQ(objects()[0].y, 0);
+    // The key far to the right is shown at the edge, and grabbed there it comes in.
+    draw_session(s);
+    EXPECT_TRUE(is(frame, edit_view_w - 6, 206, 255, 140, 0));
+    click(edit_view_w - 6, 206);
+    EXPECT_EQ(s.selected, 1);
+    drag(edit_view_w - 6, 206, 400, 206);
+    EXPECT_LT(objects()[1].x, level_w);
+    EXPECT_GE(objects()[1].x, 0);
 }
 
 }  // namespace
