@@ -68,8 +68,6 @@ void stage_view(EditSession& ui) {
     stage_level(g, l.objects);
     g.ps.player.x = l.start_x;
     g.ps.player.y = l.start_y;
-    g.pause.paused = 0;
-    g.sign.sign_open = 0;
 }
 
 void start_route_search(EditSession& ui) {
@@ -166,10 +164,6 @@ void enter_play(EditSession& ui) {
     }
     GameState& g = *ui.g;
     stage_level(g, level(ui).objects);
-    g.pause = PauseMenu{};
-    init_pause_tables(g.pause);
-    g.sign = SignState{};
-    g.quit_flag = 0;
     g.platform.message = play_message;
     g.platform.ctx = &ui;
     ui.playing = true;
@@ -262,20 +256,30 @@ void choose(EditSession& ui, std::vector<int> which) {
 
 // A new object of the picked kind centred on the pointer, its feet on the grid.
 bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
-    const Picture* p = picture_of(ui.kind);
+    const ObjectKind* p = kind_of(ui.kind);
     return p != nullptr && new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped_feet(ui, my - p->h / 2, p->h), o);
 }
 
 void pick_kind(EditSession& ui, int kind) {
     ui.kind = kind;
     ui.message = kind == 0 ? "selecting: drag a box round objects (Shift adds to the selection)"
-                           : std::string("placing: ") + picture_of(kind)->name + " (drag to paint a row)";
+                           : std::string("placing: ") + kind_of(kind)->name + " (drag to paint a row)";
+}
+
+// The kind whose palette key this is (the number keys), or null.
+const ObjectKind* kind_on_key(int scancode) {
+    for (const ObjectKind& k : object_kinds)
+        if (scancode == KEY_1 + (k.palette_key - '1')) return &k;
+    return nullptr;
 }
 
 void press_left(EditSession& ui, int mx, int my) {
     if (mx >= view_w) {
         // The kind already picked, clicked again: none, and a drag selects.
-        if (my < 7 * cell_h) pick_kind(ui, 1 + my / cell_h == ui.kind ? 0 : 1 + my / cell_h);
+        if (my >= 0 && my < object_kind_count * cell_h) {
+            const int kind = object_kinds[my / cell_h].type;
+            pick_kind(ui, kind == ui.kind ? 0 : kind);
+        }
         return;
     }
     if (my >= view_h) return;
@@ -416,7 +420,7 @@ void release_left(EditSession& ui) {
             choose(ui, added);
             after_edit(ui, true, row.size() == 1 ? "placed " + describe(level(ui).objects.back(), first)
                                                  : "placed a row of " + std::to_string(row.size()) + " " +
-                                                       picture_of(row[0].type)->name + "s");
+                                                       kind_of(row[0].type)->name + "s");
         }
     } else if (drag == DRAG_RECT) {
         finish_box(ui);
@@ -704,8 +708,8 @@ void key_input(EditSession& ui) {
             paste(ui, false);
         } else if (k == KEY_LEFT || k == KEY_RIGHT || k == KEY_UP || k == KEY_DOWN) {
             nudge(ui, k);
-        } else if (k >= KEY_1 && k <= KEY_7) {
-            pick_kind(ui, k - KEY_1 + 1);
+        } else if (const ObjectKind* picked = kind_on_key(k)) {
+            pick_kind(ui, picked->type);
         } else if (k == KEY_0) {
             pick_kind(ui, 0);
         } else if (k == KEY_G) {
@@ -759,13 +763,6 @@ void outline(BITMAP* b, const object& o, int color, int grow) {
     if (x1 < 0 || y1 < 0 || x0 >= view_w || y0 >= view_h) return;
     auto clip = [](long long v, int hi) { return static_cast<int>(std::clamp(v, -4LL, static_cast<long long>(hi) + 4)); };
     rect(b, clip(x0, view_w), clip(y0, view_h), clip(x1, view_w), clip(y1, view_h), color);
-}
-
-BITMAP* kind_picture(const GameState& g, int type) {
-    const SpriteSet& s = g.sprites;
-    BITMAP* by_type[8] = {nullptr, s.wood_crate, s.dirt_ground, s.gold_key, s.grass_platform,
-                          s.goal_image, s.robot_standr, s.sign_image};
-    return type >= 1 && type <= 7 ? by_type[type] : nullptr;
 }
 
 void draw_edit_overlay(EditSession& ui, BITMAP* b) {
@@ -849,19 +846,25 @@ void draw_palette(EditSession& ui, BITMAP* f) {
                   ink(230, 230, 230));
         return;
     }
-    for (int k = 1; k <= 7; ++k) {
-        const int y0 = (k - 1) * cell_h;
+    for (int cell = 0; cell < object_kind_count; ++cell) {
+        const ObjectKind& kind = object_kinds[cell];
+        const int k = kind.type;
+        const int y0 = cell * cell_h;
         if (k == ui.kind) rectfill(f, view_w + 2, y0 + 2, win_w - 3, y0 + cell_h - 3, ink(70, 80, 130));
-        if (BITMAP* pic = kind_picture(*ui.g, k)) {
+        if (BITMAP* pic = kind_sprite(ui.g->sprites, k)) {
             const int w = std::min(pic->w, 64), h = std::min(pic->h, cell_h - 8);
             masked_blit(pic, f, 0, 0, view_w + 6 + (64 - w) / 2, y0 + (cell_h - h) / 2, w, h);
         }
-        text_line(f, view_w + 76, y0 + 26, std::to_string(k) + " " + picture_of(k)->name, ink(240, 240, 240));
+        text_line(f, view_w + 76, y0 + 26, std::string(1, kind.palette_key) + " " + kind.name, ink(240, 240, 240));
     }
     const int c = ink(200, 200, 210);
-    const char* const keys[] = {ui.grid ? "G grid 8px 0 select" : "G grid off 0 select", "F5 route  T test",
-                                "P game  PgUp/Dn lvl", "^S save +Shift: as", "^Z^Y undo ^C^V^D"};
-    for (int k = 0; k < 5; ++k) text_line(f, view_w + 6, 7 * cell_h + 4 + 11 * k, keys[k], c);
+    const char* const keys[] = {ui.grid ? "G grid 8px 0 select" : "G grid off 0 select",
+                                "F5 route  T test",
+                                "P game PgUp/Dn lvl",
+                                "[ ] sign text",
+                                "^S save +Shift: as",
+                                "^Z^Y undo ^C^V^D"};
+    for (int k = 0; k < 6; ++k) text_line(f, view_w + 6, object_kind_count * cell_h + 3 + 9 * k, keys[k], c);
 }
 
 std::string info_line(const EditSession& ui) {
