@@ -48,6 +48,7 @@ std::vector<Finding> check_idle(const std::vector<object>& list) {
     const std::vector<object>& live = g.level_set.levels[0].object_list;
     std::vector<int> floor_y;
     for (int i : s.robots) floor_y.push_back(live[static_cast<size_t>(i)].y);
+    const int placed_ticks = 10;  // a robot that falls this soon stood on nothing where it was put
     bool landed = false;
     for (int t = 1; t <= pen_ticks; ++t) {
         tick(g, TickInput{});
@@ -61,9 +62,13 @@ std::vector<Finding> check_idle(const std::vector<object>& list) {
         for (size_t k = 0; k < s.robots.size(); ++k) {
             const object& o = live[static_cast<size_t>(s.robots[k])];
             if (o.x < 0 || box_right(o) > 640 || o.y > static_cast<long long>(floor_y[k]) + 2) {
-                r.push_back(Finding{s.robots[k], describe(list[static_cast<size_t>(s.robots[k])],
-                                                          static_cast<size_t>(s.robots[k])) +
-                                                     ": not penned, leaves its floor at tick " + std::to_string(t)});
+                const bool dropped = t <= placed_ticks && o.y > static_cast<long long>(floor_y[k]) + 2;
+                r.push_back(Finding{s.robots[k],
+                                    describe(list[static_cast<size_t>(s.robots[k])], static_cast<size_t>(s.robots[k])) +
+                                        ": not penned, leaves its floor at tick " + std::to_string(t) +
+                                        (dropped ? ": it stands on nothing where it was put; put its feet on a floor "
+                                                   "(with the grid they snap to it; Shift places freely)"
+                                                 : "")});
                 s.robots.erase(s.robots.begin() + static_cast<long>(k));
                 floor_y.erase(floor_y.begin() + static_cast<long>(k));
                 --k;

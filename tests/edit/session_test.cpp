@@ -774,3 +774,22 @@ TEST_F(Session, DragsKeepObjectsInTheLevelAndOnesOutsideArePickedAtItsEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Session, ARobotPlacedAboveTheGroundIsFoundFallingWithTheFixNamed) {
+    const std::string path = scratch_dir("session_robot_air") + "/l.kmp";
+    // A robot 4 px above the ground, as free placement may leave it.
+    write_file(path,
+               "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "[object-1]\ntype = 2\nx = 0\ny = 448\nw = 640\nh = 32\nsolid = 1\n"
+               "[object-2]\ntype = 6\nx = 300\ny = 408\nw = 45\nh = 36\n");
+    open(path);
+    ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+    std::string all;
+    for (const Finding& f : s.idle) all += f.text + "\n";
+    EXPECT_NE(all.find("stands on nothing"), std::string::npos) << all;
+    EXPECT_NE(all.find("Shift"), std::string::npos) << all;
+}
+
+}  // namespace
