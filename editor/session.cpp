@@ -919,11 +919,11 @@ void draw_status(EditSession& ui, BITMAP* f) {
 
 // A box over the view: a title, then lines of text.
 void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines) {
-    const int x0 = 100, y0 = 170, x1 = 540, width = x1 - x0 - 28;
+    const int x0 = 140, y0 = 180, x1 = 500, width = x1 - x0 - 28;
     std::vector<std::string> shown;
     for (const std::string& l : lines)
         for (const std::string& w : wrapped(l, width, 3)) shown.push_back(w);
-    const int y1 = y0 + 40 + 14 * static_cast<int>(shown.size());
+    const int y1 = std::max(290, y0 + 44 + 14 * static_cast<int>(shown.size()));
     rectfill(f, x0, y0, x1, y1, ink(20, 22, 30));
     rect(f, x0, y0, x1, y1, ink(255, 230, 0));
     text_line(f, x0 + 14, y0 + 14, abbreviated(title, width), ink(255, 230, 0));
@@ -940,7 +940,7 @@ void draw_leave_prompt(EditSession& ui, BITMAP* f) {
 }
 
 void draw_naming(EditSession& ui, BITMAP* f) {
-    const int fits = (540 - 100 - 28) / glyph - 1;
+    const int fits = (500 - 140 - 28) / glyph - 1;
     std::string shown = ui.name_text + "_";
     if (static_cast<int>(shown.size()) > fits) shown = "..." + shown.substr(shown.size() - static_cast<size_t>(fits - 3));
     draw_prompt(f, "Save as (Enter saves, ESC gives up)", {shown, "", ui.message});
