@@ -39,6 +39,21 @@ END_OF_FUNCTION(on_mouse)
 
 void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
+// Shift as it was at each key's press: a quick Ctrl+Shift+S is over before the frame looks at the
+// held keys. The library calls this as it buffers a press; the frame matches them by value.
+const unsigned press_ring = 256;
+std::atomic<int> ring_key[press_ring];
+std::atomic<bool> ring_shift[press_ring];
+std::atomic<unsigned> ring_head{0};
+int on_key(int value) {
+    const unsigned h = ring_head.load();
+    ring_key[h % press_ring].store(value);
+    ring_shift[h % press_ring].store((key_shifts & KB_SHIFT_FLAG) != 0);
+    ring_head.store(h + 1);
+    return value;
+}
+END_OF_FUNCTION(on_key)
+
 // The input of one frame, through the platform the window wired; presses are taken from the
 // library's key buffer, so none is lost between two frames.
 EditInput read_input(const GameState& g) {
@@ -49,7 +64,19 @@ EditInput read_input(const GameState& g) {
     in.clicked = pressed_buttons.exchange(0);
     in.shift = key_held(g, KEY_LSHIFT) || key_held(g, KEY_RSHIFT);
     in.esc = key_held(g, KEY_ESC);
-    while (keypressed()) in.keys.push_back(readkey());
+    static unsigned tail = 0;
+    while (keypressed()) {
+        const int value = readkey();
+        bool shift = in.shift;
+        for (unsigned t = tail; t != ring_head.load() && ring_head.load() - t <= press_ring; ++t)
+            if (ring_key[t % press_ring].load() == value) {
+                shift = ring_shift[t % press_ring].load();
+                tail = t + 1;
+                break;
+            }
+        in.keys.push_back(value);
+        in.shifted.push_back(shift);
+    }
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
     return in;
@@ -120,6 +147,8 @@ int run(int argc, char** argv) {
     set_close_button_callback(on_close_button);
     LOCK_FUNCTION(on_mouse);
     mouse_callback = on_mouse;
+    LOCK_FUNCTION(on_key);
+    keyboard_callback = on_key;
 
     static EditSession s;
     open_session(s, g, frame, path);

@@ -659,9 +659,12 @@ void change_sign_text(EditSession& ui, int step) {
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
 }
 
-void key_input(EditSession& ui) {
-    for (const int pressed : ui.in.keys) {
+void take_keys(EditSession& ui, bool held) {
+    for (size_t n = 0; n < ui.in.keys.size(); ++n) {
+        const int pressed = ui.in.keys[n];
         const int k = pressed >> 8;
+        // Shift as it was at this press, where the window knows it.
+        ui.in.shift = n < ui.in.shifted.size() ? ui.in.shifted[n] : held;
         // Ctrl as it was at the press (a quick Ctrl+S is over before the buffer is read): the
         // library gives a letter typed with Ctrl its control code.
         const bool ctrl = k >= KEY_A && k <= KEY_Z && (pressed & 0xff) == k - KEY_A + 1;
@@ -742,6 +745,12 @@ void key_input(EditSession& ui) {
     }
 }
 
+void key_input(EditSession& ui) {
+    const bool held = ui.in.shift;
+    take_keys(ui, held);
+    ui.in.shift = held;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
@@ -783,7 +792,11 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     for (const int i : ui.selection)
         if (i >= 0 && static_cast<size_t>(i) < l.objects.size())
             outline(b, shown_box(l.objects[static_cast<size_t>(i)]), ink(255, 230, 0), 2);
-    if (ui.drag == DRAG_RECT) rect(b, ui.press_x, ui.press_y, ui.drag_x, ui.drag_y, ink(255, 255, 255));
+    if (ui.drag == DRAG_RECT) {
+        // The box, and a small square where it began, seen beside the pointer.
+        rect(b, ui.press_x, ui.press_y, ui.drag_x, ui.drag_y, ink(255, 255, 255));
+        rect(b, ui.press_x - 2, ui.press_y - 2, ui.press_x + 2, ui.press_y + 2, ink(255, 255, 255));
+    }
     object start;
     start.x = l.start_x;
     start.y = l.start_y;

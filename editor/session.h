@@ -24,6 +24,7 @@ struct EditInput {
     bool shift = false;              // held now
     bool esc = false;                // held now
     std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
+    std::vector<bool> shifted;       // Shift held at each of those presses, when known
     bool close = false;              // the window's close button was clicked
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };

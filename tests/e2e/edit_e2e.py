@@ -13,6 +13,7 @@ been taken. Every process started here is ended by its id on the way out.
 
 import json
 import os
+import signal
 import subprocess
 import time
 
@@ -47,12 +48,17 @@ def sprite_share(shot, sprite, x0, y0):
 # The X server and the editor
 
 class Editor:
-    def __init__(self, case, level):
+    def __init__(self, case, level, env=None):
+        """The editor on a level (None: the player's own folder), with the player's folders in the
+        case's directory."""
         self.case, self.x = case, case.x
         self.err_path = os.path.join(case.dir, "editor.err")
-        self.err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen([case.args.editor, "--content", case.content, os.path.relpath(level, case.dir)],
-                                     cwd=case.dir, env=self.x.env, stdout=self.err,
+        self.err = open(self.err_path, "ab")
+        env = dict(self.x.env, XDG_STATE_HOME=os.path.join(case.dir, "state"),
+                   XDG_DATA_HOME=os.path.join(case.dir, "data"), **(env or {}))
+        level_arg = [os.path.relpath(level, case.dir)] if level else []
+        self.proc = subprocess.Popen([case.args.editor, "--content", case.content] + level_arg,
+                                     cwd=case.dir, env=env, stdout=self.err,
                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
@@ -161,9 +167,10 @@ def wait_file(path, what, check, timeout=TIMEOUT):
 # What the screen shows
 
 def picked(kind):
+    """The palette shows this kind picked (None: no kind)."""
     def check(shot):
         got = [k for k in range(1, 8) if shot.get(VIEW_W + 4, (k - 1) * CELL_H + 4) == PICKED]
-        return None if got == [kind] else "kinds shown picked: %s" % got
+        return None if got == ([kind] if kind else []) else "kinds shown picked: %s" % got
     return check
 
 
@@ -361,18 +368,203 @@ def case_play_deaths(case, pics):
         raise CheckFailed("leaving without saving wrote the new level")
 
 
+def ground_row(case, level_name, y, xs):
+    return [o for o in game_reads(case, level_name) if o["type"] == 2 and o["y"] == y and o["x"] in xs]
+
+
+def case_paint_copy_save_as(case, pics):
+    # An empty level: a floor painted by one drag, selected with a box, copied and pasted higher
+    # up, then saved under a new name typed in the window and read back by the game's reader.
+    level = os.path.join(case.content, "Level1.kmp")
+    os.unlink(level)
+    ground = pics["dirt_ground"]
+    ed = Editor(case, level)
+    ed.key("2")
+    wait_for(ed, "the ground picked with 2", picked(2))
+    floor = [64, 128, 192, 256]
+    ed.point_at_free_place(floor[0], 448, ground.w, ground.h)
+    ed.xdo("mousedown", 1)
+    try:
+        wait_for(ed, "the first tile under the press", shows(ground, floor[0], 448, share=0.5))
+        ed.point(floor[-1] + 32, 464)
+        wait_for(ed, "the row painted to the pointer", shows(ground, floor[-1], 448, share=0.5))
+    finally:
+        ed.xdo("mouseup", 1)
+    ed.point(700, 590)
+    wait_for(ed, "the floor of four tiles", lambda s: next(
+        (p for p in (shows(ground, x, 448, share=0.5)(s) for x in floor) if p), None))
+
+    # No kind picked (0): a box dragged round the floor selects it.
+    ed.key("0")
+    wait_for(ed, "no kind picked", picked(None))
+    ed.point(40, 428)
+    ed.xdo("mousedown", 1)
+    try:
+        wait_for(ed, "the press seen", lambda s: None if s.get(38, 428) == (255, 255, 255) else "no box corner")
+        ed.point(330, 470)
+        wait_for(ed, "the box dragged", lambda s: None if s.get(200, 470) == (255, 255, 255) else "no box edge")
+    finally:
+        ed.xdo("mouseup", 1)
+    wait_for(ed, "the floor selected", lambda s: None if s.get(62, 460) == SELECTED and s.get(321, 460) == SELECTED
+             else "no selection frames round the floor")
+    ed.key("ctrl+c")
+    ed.key("2")  # the box a click would fill shows where the pointer is seen
+    ed.point_at_free_place(296, 200, ground.w, ground.h)
+    ed.key("ctrl+v")
+    pasted = [328, 392, 456, 520]
+    wait_for(ed, "the copy pasted at the pointer", lambda s: next(
+        (p for p in (shows(ground, x, 216, share=0.5)(s) for x in pasted) if p), None))
+
+    ed.point(700, 590)
+    ed.key("ctrl+shift+s")
+    wait_for(ed, "the Save As box", lambda s: None if prompt_shown(s) else "no box")
+    ed.xdo("key", "--repeat", len("Level1.kmp"), "BackSpace")
+    ed.xdo("type", "Level3.kmp")
+    ed.key("Return")
+    wait_file(os.path.join(case.content, "Level3.kmp"), "the level saved under the new name",
+              lambda p: None if os.path.exists(p) else "no file yet")
+    got = sorted((o["x"], o["y"]) for o in game_reads(case, "Level3"))
+    want = sorted([(x, 448) for x in floor] + [(x, 216) for x in pasted])
+    if got != want:
+        raise CheckFailed("the game reads %s from the new file, expected %s" % (got, want))
+    if os.path.exists(level):
+        raise CheckFailed("Save As wrote the old name too")
+    wait_for(ed, "the Save As box gone", lambda s: None if not prompt_shown(s) else "still shown")
+    ed.key("Escape")
+    ed.wait_exit("ESC with everything saved")
+
+
+def kept_files(case):
+    d = os.path.join(case.dir, "state", "wingless", "recovery")
+    return os.listdir(d) if os.path.isdir(d) else []
+
+
+def case_kill_and_recover(case, pics):
+    # A change, kept within a few seconds; the editor killed outright; the next start on the same
+    # level offers the change back.
+    level = os.path.join(case.content, "Level2.kmp")
+    before = [(o["type"], o["x"], o["y"]) for o in game_reads(case, "Level2")]
+    ed = Editor(case, level)
+    ed.place(pics["wood_crate"], 296, 104, "a crate placed")
+    wait_file(level, "the change kept in a recovery file", lambda p: None if kept_files(case) else "none yet")
+    os.kill(ed.proc.pid, signal.SIGKILL)
+    ed.proc.wait(TIMEOUT)
+    ed = Editor(case, level)
+    ed.point(700, 590)
+    wait_for(ed, "the kept change offered", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("r")
+    wait_for(ed, "the crate back", shows(pics["wood_crate"], 296, 104))
+    ed.key("ctrl+s")
+    want = before + [(1, 296, 104)]
+    wait_file(level, "the restored level saved", lambda p: None if [
+        (o["type"], o["x"], o["y"]) for o in game_reads(case, "Level2")] == want else "not the restored level")
+    if kept_files(case):
+        raise CheckFailed("the recovery file is still there after the save: %s" % kept_files(case))
+    ed.key("Escape")
+    ed.wait_exit("ESC with everything saved")
+
+
+def descendants(pid):
+    kids = {}
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                with open("/proc/%s/stat" % d) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            kids.setdefault(ppid, []).append(int(d))
+    out, todo = [], [pid]
+    while todo:
+        for k in kids.get(todo.pop(), []):
+            out.append(k)
+            todo.append(k)
+    return out
+
+
+def case_play_folder(case, pics):
+    # Started without a level, the editor opens the player's own folder; P saves the level and
+    # plays the folder in the game through the launcher, which starts the game in a folder of
+    # links: the player's Level1.kmp, the shipped ones for the rest.
+    mine = os.path.join(case.dir, "data", "wingless", "levels")
+    ed = Editor(case, None, env={"WINGLESS_PLAY": case.args.launcher, "WINGLESS_PROGRAM": case.args.game,
+                                 "WINGLESS_DATA": case.content})
+    ed.key("2")
+    wait_for(ed, "the ground picked with 2", picked(2))
+    ed.place(pics["dirt_ground"], 24, 448, "a ground tile under the start")
+    ed.point(700, 590)
+    game = None
+    try:
+        ed.key("p")
+
+        def started():
+            for p in descendants(ed.proc.pid):
+                try:
+                    if os.path.realpath("/proc/%d/exe" % p) == os.path.realpath(case.args.game):
+                        return p
+                except OSError:
+                    pass
+            return None
+
+        deadline = time.monotonic() + TIMEOUT
+        while game is None and time.monotonic() < deadline:
+            game = started()
+            time.sleep(0.1)
+        if game is None:
+            raise CheckFailed("no game started by P: %s" % ed.output())
+        if not os.path.exists(os.path.join(mine, "Level1.kmp")):
+            raise CheckFailed("P did not save the level into the player's folder")
+        work = os.readlink("/proc/%d/cwd" % game)
+        got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level1.kmp", "Level2.kmp", "datafile.dat")}
+        want = {"Level1.kmp": os.path.realpath(os.path.join(mine, "Level1.kmp")),
+                "Level2.kmp": os.path.realpath(os.path.join(case.content, "Level2.kmp")),
+                "datafile.dat": os.path.realpath(os.path.join(case.content, "datafile.dat"))}
+        if got != want:
+            raise CheckFailed("the game plays %s, expected %s" % (got, want))
+        deadline = time.monotonic() + TIMEOUT
+        windows = []
+        while not windows and time.monotonic() < deadline:
+            windows = [w for w in find_windows(ed.x.env, "--onlyvisible", "--class", "allegro") if w != ed.window]
+            time.sleep(0.1)
+        if not windows:
+            raise CheckFailed("no game window")
+        send_delete_window(ed.x.env["DISPLAY"], windows[0])
+        deadline = time.monotonic() + TIMEOUT
+        while os.path.exists("/proc/%d" % game) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if os.path.exists(work):
+            deadline = time.monotonic() + TIMEOUT
+            while os.path.exists(work) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if os.path.exists(work):
+                raise CheckFailed("the launcher's folder of links outlived the game: %s" % work)
+    finally:
+        for p in descendants(ed.proc.pid):
+            try:
+                os.kill(p, signal.SIGKILL)
+            except OSError:
+                pass
+    ed.key("Escape")
+    ed.wait_exit("ESC with everything saved")
+
+
 CASES = {
     "place_and_save": case_place_and_save,
     "route": case_route,
     "play_and_back": case_play_and_back,
     "play_deaths": case_play_deaths,
     "close_button": case_close_button,
+    "paint_copy_save_as": case_paint_copy_save_as,
+    "kill_and_recover": case_kill_and_recover,
+    "play_folder": case_play_folder,
 }
 
 
 def arguments(ap):
     ap.add_argument("--editor", required=True, type=os.path.abspath)
     ap.add_argument("--replay", required=True, type=os.path.abspath)
+    ap.add_argument("--game", type=os.path.abspath, help="the game program, for the play_folder case")
+    ap.add_argument("--launcher", type=os.path.abspath, help="the game's launcher, for the play_folder case")
     ap.add_argument("--keep-shot", type=os.path.abspath, help="save the route case's screenshot here (PNG)")
     ap.add_argument("--level", default="Level1.kmp", help="the shipped level of the route case")
 
