@@ -46,9 +46,10 @@ echo "wingless: $found of the 8 levels from $levels" >&2
 cd "$work"
 # In the background, so that a signal to the launcher reaches the game and the folder is still
 # removed afterwards.
+game=
+trap 'if [ -n "$game" ]; then kill -TERM "$game" 2>/dev/null || :; fi' INT TERM HUP
 "$program" </dev/null &
 game=$!
-trap 'kill -TERM "$game" 2>/dev/null || :' INT TERM HUP
 status=0
 while :; do
   wait "$game" && status=0 || status=$?

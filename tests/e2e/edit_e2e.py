@@ -528,7 +528,11 @@ def case_play_folder(case, pics):
             time.sleep(0.1)
         if not windows:
             raise CheckFailed("no game window")
-        send_delete_window(ed.x.env["DISPLAY"], windows[0])
+        # The launcher, ended, ends the game and removes its folder.
+        launcher = [p for p in descendants(ed.proc.pid) if game in descendants(p)]
+        if not launcher:
+            raise CheckFailed("the game is not the launcher's")
+        os.kill(launcher[0], signal.SIGTERM)
         deadline = time.monotonic() + TIMEOUT
         while os.path.exists("/proc/%d" % game) and time.monotonic() < deadline:
             time.sleep(0.1)
