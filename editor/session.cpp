@@ -988,8 +988,10 @@ void session_frame(EditSession& s, const EditInput& in) {
     } else {
         poll_jobs(s);
         if (s.swallow_esc && !in.esc) s.swallow_esc = false;
+        // The pointer first: a click ends with its release, and a key pressed after it (Ctrl+S,
+        // P) must find the change made.
+        if (!s.asking_leave && !s.naming && !s.offering) mouse_input(s);
         if (!s.swallow_esc) key_input(s);
-        if (!s.playing && !s.asking_leave && !s.naming && !s.offering) mouse_input(s);
     }
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");

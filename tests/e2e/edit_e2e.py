@@ -493,6 +493,7 @@ def case_play_folder(case, pics):
     wait_for(ed, "the ground picked with 2", picked(2))
     ed.place(pics["dirt_ground"], 24, 448, "a ground tile under the start")
     ed.point(700, 590)
+    wait_for(ed, "the tile placed and selected", lambda s: None if s.get(22, 460) == SELECTED else "no frame")
     game = None
     try:
         ed.key("p")
