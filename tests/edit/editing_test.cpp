@@ -505,6 +505,10 @@ TEST(Editing, SaveAsWritesANewFileAndTheLevelFollowsIt) {
     ASSERT_TRUE(place_object(e, OBJ_KEY, 100, 400));
     ASSERT_TRUE(save_level(e, msg)) << msg;
     EXPECT_EQ(game_reads(fresh, status).size(), 2u);
+    // A folder that cannot be written (here: is not there): the player's own level folder is proposed.
+    Editor elsewhere;
+    elsewhere.path = dir + "/missing/folder/theirs.kmp";
+    EXPECT_EQ(proposed_name(elsewhere), dir + "/data/wingless/levels/theirs.kmp");
 }
 
 TEST(Editing, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
