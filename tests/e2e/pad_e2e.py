@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The gamepad, the pause when the window loses the focus, and pointer taps, in the real game
+under Xvfb. The pad is tests/e2e/pad_shim.cpp preloaded into the game: the first joystick device
+opens as a FIFO this test writes the kernel's joystick events into.
+
+    pad_e2e.py --pad-shim BUILD/libwingless_pad_shim.so --game BUILD/wingless
+               --content BUILD/content --work DIR [CASE ...]
+
+The cases run on the window tests' runner (wingless_e2e.py)."""
+
+import os
+import struct
+import sys
+
+import wingless_e2e as base
+from wingless_e2e import SCREEN_H, WHITE, CheckFailed, pause_rows, settle, start_level, start_on_title
+from xharness import STARTED, run
+
+JS_BUTTON = 1
+PAD_A, PAD_START = 0, 7
+SHIM = None
+
+
+class Pad:
+    """The FIFO behind the pad, and the environment that gives the game that pad."""
+
+    def __init__(self, case, x, plugged=True):
+        self.path = os.path.join(case.dir, "js0")
+        self.fd = None
+        env = dict(x.env, LD_PRELOAD=SHIM, WINGLESS_TEST_PAD=self.path)
+        # The shim comes before the sanitizers' runtime in a sanitized build.
+        env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
+        self.x = type("PaddedX", (), {"display": x.display, "env": env})()
+        if plugged:
+            self.plug()
+
+    def plug(self):
+        os.mkfifo(self.path)
+        # Held open for reading too, so events written before the game opens the pad wait in it.
+        self.fd = os.open(self.path, os.O_RDWR | os.O_NONBLOCK)
+
+    def button(self, number, down):
+        os.write(self.fd, struct.pack("<IhBB", 0, 1 if down else 0, JS_BUTTON, number))
+
+
+def playing(shot):
+    return "still the title" if shot.get(5, SCREEN_H - 5) == WHITE else None
+
+
+def paused(shot):
+    return None if pause_rows(shot) is not None else "no pause menu"
+
+
+def case_pad_on_title(case, x, pics):
+    pad = Pad(case, x)
+    game = start_on_title(case, pad.x, pics)
+    # A held button is seen at the next tick whenever that is: each is pressed exactly once.
+    pad.button(PAD_A, True)
+    base.wait_for(game, "A on the title starts the game", playing)
+    pad.button(PAD_A, False)
+    pad.button(PAD_START, True)
+    base.wait_for(game, "Start pauses the game", paused)
+    pad.button(PAD_START, False)
+    game.point(300, 100)
+    if paused(settle(game)) is not None:
+        raise CheckFailed("the pause menu closed by itself")
+
+
+def case_pad_plugged_later(case, x, pics):
+    pad = Pad(case, x, plugged=False)
+    game = start_on_title(case, pad.x, pics)
+    pad.plug()
+    pad.button(PAD_A, True)
+    base.wait_for(game, "A on a pad plugged in after the start starts the game", playing, timeout=10)
+
+
+def case_focus_in_play(case, x, pics):
+    game, _, _, _ = start_level(case, x, pics)
+    other = base.subprocess.Popen(["xmessage", "-geometry", "+700+600", "another window"], env=x.env,
+                                  stdout=base.subprocess.DEVNULL, stderr=base.subprocess.DEVNULL,
+                                  preexec_fn=base.die_with_driver)
+    STARTED.append(other)
+    deadline = base.time.monotonic() + 15
+    while not game.find_windows("--onlyvisible", "--class", "Xmessage"):
+        if base.time.monotonic() > deadline:
+            raise CheckFailed("the other window did not appear")
+        base.time.sleep(0.1)
+    window = game.find_windows("--onlyvisible", "--class", "Xmessage")[-1]
+    if paused(game.shot()) is None:
+        raise CheckFailed("the pause menu is open before the focus moved")
+    run(["xdotool", "windowfocus", "--sync", str(window)], env=x.env, timeout=10)
+    base.wait_for(game, "the pause menu with the focus in another window", paused)
+    game.focus()
+    # The pointer moved over the game: a frame drawn after the return still shows the menu.
+    if paused(settle(game)) is not None:
+        raise CheckFailed("the pause menu is gone on the return")
+
+
+def case_tap_on_play(case, x, pics):
+    game = start_on_title(case, x, pics)
+    game.point(150, 220)
+    base.expect_frame(game, pics, "Play highlighted", base.title_frame(pics, play_lit=True))
+    # Down and up in one run of xdotool: far shorter than a tick.
+    game.xdo("mousedown", 1, "mouseup", 1)
+    base.wait_for(game, "a zero-length click on Play starts the game", playing)
+
+
+CASES = {
+    "pad_on_title": case_pad_on_title,
+    "pad_plugged_later": case_pad_plugged_later,
+    "focus_in_play": case_focus_in_play,
+    "tap_on_play": case_tap_on_play,
+}
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if "--pad-shim" in args:
+        i = args.index("--pad-shim")
+        SHIM = os.path.abspath(args[i + 1])
+        del args[i:i + 2]
+    if SHIM is None:
+        print("--pad-shim is needed", file=sys.stderr)
+        sys.exit(2)
+    sys.argv[1:] = args
+    base.CASES.clear()
+    base.CASES.update(CASES)
+    sys.exit(base.main())
