@@ -9,10 +9,12 @@ namespace {
 // The library keeps one joystick state for the process; so does this reader of it.
 PadState pad_state;
 bool pad_started = false;
-int polls_without_pad = 0;
+int polls_since_look = 0;
 
-// The library finds pads only when its joystick support starts: while there is none, start it
-// again this often (in ticks). That costs a failed open of the device or two.
+// The library finds pads only when its joystick support starts, and keeps the last state of a
+// pad pulled out (a button held then would stay held): start it again this often, in ticks.
+// That reopens the device, whose driver reports the pad's present state at once; without a
+// pad it is a failed open or two.
 const int look_again_every = 60;
 
 void read_pad() {
@@ -33,13 +35,13 @@ void read_pad() {
 void install_library_pad() {
     // Without a pad this succeeds with none; a failure only means no pad either.
     pad_started = install_joystick(JOY_TYPE_AUTODETECT) == 0;
-    polls_without_pad = 0;
+    polls_since_look = 0;
 }
 
 void poll_library_pad() {
     if (!pad_started) return;
-    if (num_joysticks < 1 && ++polls_without_pad >= look_again_every) {
-        polls_without_pad = 0;
+    if (++polls_since_look >= look_again_every) {
+        polls_since_look = 0;
         remove_joystick();
         pad_started = install_joystick(JOY_TYPE_AUTODETECT) == 0;
     }

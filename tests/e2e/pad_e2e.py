@@ -10,11 +10,14 @@ The cases run on the window tests' runner (wingless_e2e.py)."""
 
 import os
 import struct
+import subprocess
 import sys
+import time
 
 import wingless_e2e as base
-from wingless_e2e import SCREEN_H, WHITE, CheckFailed, pause_rows, settle, start_level, start_on_title
-from xharness import STARTED, run
+from wingless_e2e import (SCREEN_H, WHITE, CheckFailed, pause_rows, read_level, settle, start_level,
+                          start_on_title, wait_at_rest)
+from xharness import STARTED, die_with_driver, run
 
 JS_BUTTON = 1
 PAD_A, PAD_START = 0, 7
@@ -51,13 +54,22 @@ def paused(shot):
     return None if pause_rows(shot) is not None else "no pause menu"
 
 
-def case_pad_on_title(case, x, pics):
-    pad = Pad(case, x)
+def start_by_pad(case, x, pics, plugged_at_start=True):
+    """A on the title starts the game, from a pad there from the start or plugged in later."""
+    pad = Pad(case, x, plugged_at_start)
     game = start_on_title(case, pad.x, pics)
+    if not plugged_at_start:
+        pad.plug()
     # A held button is seen at the next tick whenever that is: each is pressed exactly once.
     pad.button(PAD_A, True)
-    base.wait_for(game, "A on the title starts the game", playing)
+    base.wait_for(game, "A on the title starts the game", playing,
+                  timeout=6 if plugged_at_start else 10)
     pad.button(PAD_A, False)
+    return pad, game
+
+
+def case_pad_on_title(case, x, pics):
+    pad, game = start_by_pad(case, x, pics)
     pad.button(PAD_START, True)
     base.wait_for(game, "Start pauses the game", paused)
     pad.button(PAD_START, False)
@@ -67,24 +79,32 @@ def case_pad_on_title(case, x, pics):
 
 
 def case_pad_plugged_later(case, x, pics):
-    pad = Pad(case, x, plugged=False)
-    game = start_on_title(case, pad.x, pics)
-    pad.plug()
+    start_by_pad(case, x, pics, plugged_at_start=False)
+
+
+def case_pad_pulled_out(case, x, pics):
+    pad, game = start_by_pad(case, x, pics)
+    game.point(8, 8)
+    _, objects = read_level(os.path.join(game.dir, "Level1.kmp"))
+    fx, fy = wait_at_rest(game, pics, objects, "the fly at rest")
+    # A held: the fly jumps again at every landing, for as long as the pad says A is held.
     pad.button(PAD_A, True)
-    base.wait_for(game, "A on a pad plugged in after the start starts the game", playing, timeout=10)
+    at_rest = base.fly_at(pics, fx, fy)
+    base.wait_for(game, "the fly jumping", lambda shot: "still at rest" if at_rest(shot) is None else None)
+    os.unlink(pad.path)
+    wait_at_rest(game, pics, objects, "the fly at rest once the pad is pulled out", timeout=10)
 
 
 def case_focus_in_play(case, x, pics):
     game, _, _, _ = start_level(case, x, pics)
-    other = base.subprocess.Popen(["xmessage", "-geometry", "+700+600", "another window"], env=x.env,
-                                  stdout=base.subprocess.DEVNULL, stderr=base.subprocess.DEVNULL,
-                                  preexec_fn=base.die_with_driver)
+    other = subprocess.Popen(["xmessage", "-geometry", "+700+600", "another window"], env=x.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_driver)
     STARTED.append(other)
-    deadline = base.time.monotonic() + 15
+    deadline = time.monotonic() + 15
     while not game.find_windows("--onlyvisible", "--class", "Xmessage"):
-        if base.time.monotonic() > deadline:
+        if time.monotonic() > deadline:
             raise CheckFailed("the other window did not appear")
-        base.time.sleep(0.1)
+        time.sleep(0.1)
     window = game.find_windows("--onlyvisible", "--class", "Xmessage")[-1]
     if paused(game.shot()) is None:
         raise CheckFailed("the pause menu is open before the focus moved")
@@ -108,6 +128,7 @@ def case_tap_on_play(case, x, pics):
 CASES = {
     "pad_on_title": case_pad_on_title,
     "pad_plugged_later": case_pad_plugged_later,
+    "pad_pulled_out": case_pad_pulled_out,
     "focus_in_play": case_focus_in_play,
     "tap_on_play": case_tap_on_play,
 }

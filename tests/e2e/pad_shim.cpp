@@ -1,7 +1,8 @@
 // A gamepad for the window tests, preloaded into the game: the first joystick device opens as
 // the FIFO named by WINGLESS_TEST_PAD (no FIFO there: no pad plugged in), which the test fills
 // with the kernel's joystick events; the joystick's questions are answered for a pad of the
-// usual layout (eight axes: two sticks, two triggers, the D-pad; eleven buttons).
+// usual layout (eight axes: two sticks, two triggers, the D-pad; eleven buttons). As the kernel
+// does, each opening first reports the pad's present state (the events read so far).
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,10 +11,15 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
 int pad_fd = -1;
+
+const int pad_axes = 8, pad_buttons = 11;
+int16_t axis_value[pad_axes];
+int16_t button_value[pad_buttons];
 
 template <typename F>
 F real(const char* name) {
@@ -35,8 +41,30 @@ extern "C" int open(const char* path, int flags, ...) {
     if (fifo == nullptr || strcmp(path, "/dev/input/js0") != 0) return real_open(path, flags, mode);
     // Read and write: the FIFO never reads as ended, whether or not the test holds it open.
     const int fd = real_open(fifo, O_RDWR | O_NONBLOCK);
-    if (fd >= 0) pad_fd = fd;
+    if (fd < 0) return fd;
+    pad_fd = fd;
+    // Its state so far, ahead of whatever the test writes next.
+    for (int k = 0; k < pad_axes + pad_buttons; ++k) {
+        const bool axis = k < pad_axes;
+        const int n = axis ? k : k - pad_axes;
+        js_event e{0, axis ? axis_value[n] : button_value[n],
+                   static_cast<uint8_t>(JS_EVENT_INIT | (axis ? JS_EVENT_AXIS : JS_EVENT_BUTTON)), static_cast<uint8_t>(n)};
+        if (e.value != 0 && write(fd, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) break;
+    }
     return fd;
+}
+
+extern "C" ssize_t read(int fd, void* buf, size_t count) {
+    static const auto real_read = real<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t got = real_read(fd, buf, count);
+    if (fd != pad_fd || fd < 0 || got <= 0) return got;
+    const js_event* e = static_cast<const js_event*>(buf);
+    for (size_t k = 0; k < static_cast<size_t>(got) / sizeof *e; ++k) {
+        const int n = e[k].number;
+        if ((e[k].type & JS_EVENT_AXIS) != 0 && n < pad_axes) axis_value[n] = e[k].value;
+        if ((e[k].type & JS_EVENT_BUTTON) != 0 && n < pad_buttons) button_value[n] = e[k].value;
+    }
+    return got;
 }
 
 extern "C" int close(int fd) {
