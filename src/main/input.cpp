@@ -13,10 +13,12 @@ const PadState& pad_now(const GameState& g) {
 }
 
 bool pad_held(const GameState& g, int input) {
+    const PadState& pad = pad_now(g);
+    if (pad.sticks == 0 && pad.buttons == 0) return false;  // no pad: the route searches' case
     const int place = pad_place(g);
     // Until the next tick notes a change of place, every button held counts as held across it.
     const unsigned usable = place == g.pad_latch.place ? ~g.pad_latch.stale : 0u;
-    return pad_holds(pad_now(g), place, input, usable);
+    return pad_holds(pad, place, input, usable);
 }
 
 bool keyboard_held(const Platform& p, int scancode) {

@@ -60,7 +60,6 @@ bool part_held(const PadState& pad, int from, unsigned usable) {
 }  // namespace
 
 bool pad_holds(const PadState& pad, int place, int input, unsigned usable) {
-    if (pad.sticks == 0 && pad.buttons == 0) return false;
     if (place < 0 || place >= pad_places || input == 0) return false;
     for (const PadRow& row : pad_rows)
         if (row.holds[place] == input && part_held(pad, row.from, usable)) return true;
