@@ -10,8 +10,6 @@
 
 namespace {
 
-void library_message(void*, const char* text) { allegro_message("%s", text); }
-
 // Set by the library's input thread when the window loses the focus, cleared when it comes
 // back; `focus_went` stays set until the frame loop has seen it, however short the absence.
 std::atomic<int> focus_away{0};
@@ -28,6 +26,18 @@ END_OF_FUNCTION(on_switch_in)
 
 int library_focus_lost(void*) { return (focus_went.exchange(0) | focus_away.load()) != 0; }
 
+// The game's own message box and mode switches move the focus too: that is no player leaving.
+// Were the focus not given back, the game runs on as it always did.
+void forget_focus_moves() {
+    focus_went.store(0);
+    focus_away.store(0);
+}
+
+void library_message(void*, const char* text) {
+    allegro_message("%s", text);
+    forget_focus_moves();
+}
+
 // Keeps running in the background and hears of the switches. Setting the mode drops the
 // callbacks, so they follow it; a driver without the mode simply never reports a switch.
 void watch_focus() {
@@ -40,6 +50,7 @@ int library_set_mode(void*, int mode) {
     const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     const int result = set_gfx_mode(card, 640, 480, 0, 0);
     if (result == 0) watch_focus();
+    forget_focus_moves();
     return result;
 }
 
