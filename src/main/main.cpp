@@ -14,26 +14,35 @@ namespace {
 // back; `focus_went` stays set until the frame loop has seen it, however short the absence.
 std::atomic<int> focus_away{0};
 std::atomic<int> focus_went{0};
+// Set while the game's own message box has the focus: until the window has it again, a switch
+// out is the box's doing, not the player's. (The library may report the box's switches only
+// once the box is closed.)
+std::atomic<int> box_has_focus{0};
 
 void on_switch_out() {
+    if (box_has_focus.load() != 0) return;
     focus_away.store(1);
     focus_went.store(1);
 }
 END_OF_FUNCTION(on_switch_out)
 
-void on_switch_in() { focus_away.store(0); }
+void on_switch_in() {
+    box_has_focus.store(0);
+    focus_away.store(0);
+}
 END_OF_FUNCTION(on_switch_in)
 
 int library_focus_lost(void*) { return (focus_went.exchange(0) | focus_away.load()) != 0; }
 
-// The game's own message box and mode switches move the focus too: that is no player leaving.
-// Were the focus not given back, the game runs on as it always did.
+// What the game's own message box or mode switch did to the focus is no player leaving. Were
+// the focus not given back, the game runs on as it always did.
 void forget_focus_moves() {
     focus_went.store(0);
     focus_away.store(0);
 }
 
 void library_message(void*, const char* text) {
+    box_has_focus.store(1);
     allegro_message("%s", text);
     forget_focus_moves();
 }

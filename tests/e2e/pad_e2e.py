@@ -95,25 +95,41 @@ def case_pad_pulled_out(case, x, pics):
     wait_at_rest(game, pics, objects, "the fly at rest once the pad is pulled out", timeout=10)
 
 
-def case_focus_in_play(case, x, pics):
-    game, _, _, _ = start_level(case, x, pics)
-    other = subprocess.Popen(["xmessage", "-geometry", "+700+600", "another window"], env=x.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_driver)
+def focus_elsewhere(game, x):
+    """Opens another window and gives it the focus."""
+    other = subprocess.Popen(["xmessage", "-title", "another window", "-geometry", "+700+600", "elsewhere"],
+                             env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             preexec_fn=die_with_driver)
     STARTED.append(other)
     deadline = time.monotonic() + 15
-    while not game.find_windows("--onlyvisible", "--class", "Xmessage"):
+    while not game.find_windows("--onlyvisible", "--name", "^another window$"):
         if time.monotonic() > deadline:
             raise CheckFailed("the other window did not appear")
         time.sleep(0.1)
-    window = game.find_windows("--onlyvisible", "--class", "Xmessage")[-1]
+    window = game.find_windows("--onlyvisible", "--name", "^another window$")[-1]
     if paused(game.shot()) is None:
         raise CheckFailed("the pause menu is open before the focus moved")
     run(["xdotool", "windowfocus", "--sync", str(window)], env=x.env, timeout=10)
     base.wait_for(game, "the pause menu with the focus in another window", paused)
+
+
+def case_focus_in_play(case, x, pics):
+    game, _, _, _ = start_level(case, x, pics)
+    focus_elsewhere(game, x)
     game.focus()
     # The pointer moved over the game: a frame drawn after the return still shows the menu.
     if paused(settle(game)) is not None:
         raise CheckFailed("the pause menu is gone on the return")
+
+
+def case_focus_after_game_over(case, x, pics):
+    # The game's own message box takes the focus too: that is no leaving, but a leave after it is.
+    game, start, _, objects = start_level(case, x, pics, levels={"Level1.kmp": base.PIT_LEVEL})
+    box = base.hold_until_message(game, "Right")
+    base.close_message_box(game, box)
+    if wait_at_rest(game, pics, objects, "the fly back at the start, no pause menu") != start:
+        raise CheckFailed("the fly rests elsewhere than at its start")
+    focus_elsewhere(game, x)
 
 
 def case_tap_on_play(case, x, pics):
@@ -130,6 +146,7 @@ CASES = {
     "pad_plugged_later": case_pad_plugged_later,
     "pad_pulled_out": case_pad_pulled_out,
     "focus_in_play": case_focus_in_play,
+    "focus_after_game_over": case_focus_after_game_over,
     "tap_on_play": case_tap_on_play,
 }
 
