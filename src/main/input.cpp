@@ -41,7 +41,7 @@ void settle_pad(GameState& g) {
         l.stale = l.place < 0 ? 0u : held;  // at the start there was no place before
         l.place = place;
     } else {
-        l.stale &= held;  // a button let go means its new place's thing when pressed again
+        l.stale &= held;  // let go, a button means what it means here when pressed again
     }
 }
 
