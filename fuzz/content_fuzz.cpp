@@ -51,11 +51,22 @@ unsigned touch(BITMAP* bmp) {
     return sum;
 }
 
+// Reads every byte of a loaded sample's sound.
+unsigned touch(const SAMPLE* spl) {
+    if (spl->bits != 8 && spl->bits != 16) finding("a loaded sample is not of 8 or 16 bits");
+    const unsigned long bytes = spl->len * static_cast<unsigned long>(spl->bits / 8) * (spl->stereo ? 2 : 1);
+    const unsigned char* p = static_cast<const unsigned char*>(spl->data);
+    unsigned sum = 0;
+    for (unsigned long i = 0; i < bytes; ++i) sum += p[i];
+    return sum;
+}
+
 unsigned walk(DATAFILE* d, int depth) {
     unsigned sum = 0;
     if (depth > max_archive_depth) finding("archives nested deeper than the checks allow");
     for (; d->type != DAT_END; ++d) {
         if (d->type == DAT_BITMAP) sum += touch(static_cast<BITMAP*>(d->dat));
+        if (d->type == DAT_SAMPLE) sum += touch(static_cast<const SAMPLE*>(d->dat));
         if (d->type == DAT_FILE) sum += walk(static_cast<DATAFILE*>(d->dat), depth + 1);
     }
     return sum;

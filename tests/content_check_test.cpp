@@ -103,6 +103,31 @@ Bytes palette_bitmap(const Bytes& good) {
     return b;
 }
 
+// One archive object: its name, its type and its bytes, stored unpacked.
+Bytes archive_object(const std::string& name, const char* type, const Bytes& data) {
+    const Bytes size = be32(static_cast<uint32_t>(data.size()));
+    return "prop" + Bytes("NAME") + be32(static_cast<uint32_t>(name.size())) + name + type + size + size + data;
+}
+
+Bytes archive_of(const std::vector<Bytes>& objects) {
+    Bytes a = "slh.ALL." + be32(static_cast<uint32_t>(objects.size()));
+    for (const Bytes& o : objects) a += o;
+    return a;
+}
+
+Bytes be16(unsigned v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
+
+// A sample's bytes: its header, then `bytes` bytes of sound.
+Bytes sample(int bits, unsigned freq, int32_t length, size_t bytes) {
+    Bytes s = be16(static_cast<unsigned>(bits) & 0xFFFF) + be16(freq) + be32(static_cast<uint32_t>(length));
+    for (size_t i = 0; i < bytes; ++i) s += static_cast<char>(i * 37);
+    return s;
+}
+
+int check_bytes(const Bytes& b) {
+    return check_archive(reinterpret_cast<const unsigned char*>(b.data()), b.size());
+}
+
 enum Kind { BYTES, FIFO, DIRECTORY };
 
 // Makes a broken file from the good one (and a scratch directory to work in).
@@ -294,4 +319,55 @@ TEST(BrokenPictures, AFileLargerThanAnyPictureIsRefusedUnread) {
     }
     EXPECT_EQ(check_bitmap_file(path.c_str()), LOAD_TOO_LARGE);
     EXPECT_EQ(check_archive_file(path.c_str()), LOAD_TOO_LARGE);
+}
+
+// Sound samples: mono or stereo, 8 or 16 bits, with exactly their frames' bytes, pass and load as
+// the samples they claim; any other header or size is refused.
+TEST(ArchiveObjects, SamplesPassOnlyWithTheirExactSize) {
+    headless_library();
+    const struct {
+        const char* name;
+        Bytes data;
+        bool passes;
+    } cases[] = {
+        {"8-bit mono", sample(8, 22050, 10, 10), true},
+        {"16-bit mono", sample(16, 11025, 10, 20), true},
+        {"8-bit stereo", sample(-8, 44100, 10, 20), true},
+        {"16-bit stereo", sample(-16, 8000, 10, 40), true},
+        {"one frame", sample(8, 1, 1, 1), true},
+        {"of 12 bits", sample(12, 22050, 10, 20), false},
+        {"of 24 bits", sample(24, 22050, 10, 30), false},
+        {"of 0 bits", sample(0, 22050, 10, 10), false},
+        {"of frequency 0", sample(8, 0, 10, 10), false},
+        {"of no frames", sample(8, 22050, 0, 0), false},
+        {"of a negative length", sample(8, 22050, -4, 4), false},
+        {"of a length past the 32-bit range in bytes", sample(-16, 22050, 0x40000000, 4), false},
+        {"with its data cut short", sample(16, 22050, 10, 19), false},
+        {"with a byte left over", sample(8, 22050, 10, 11), false},
+        {"with its header cut", sample(8, 22050, 10, 0).substr(0, 5), false},
+        {"empty", Bytes(), false},
+    };
+    const std::string dir = scratch_dir("samples");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes a = archive_of({archive_object("sound", "SAMP", c.data), archive_object("after", "DATA", "xy")});
+        EXPECT_EQ(check_bytes(a), c.passes ? CHECK_OK : CHECK_BROKEN);
+        if (!c.passes) continue;
+        const std::string path = dir + "/sounds.dat";
+        write_file(path, a);
+        ASSERT_EQ(check_archive_file(path.c_str()), CHECK_OK);
+        DATAFILE* d = load_datafile(path.c_str());
+        ASSERT_NE(d, nullptr);
+        const DATAFILE* o = find_datafile_object(d, "sound");
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->type, DAT_SAMPLE);
+        const SAMPLE* spl = static_cast<const SAMPLE*>(o->dat);
+        const int bits = static_cast<int16_t>((static_cast<unsigned char>(c.data[0]) << 8) | static_cast<unsigned char>(c.data[1]));
+        EXPECT_EQ(spl->bits, bits < 0 ? -bits : bits);
+        EXPECT_EQ(spl->stereo != 0, bits < 0);
+        EXPECT_EQ(spl->len * static_cast<unsigned long>(spl->bits / 8) * (spl->stereo ? 2u : 1u), c.data.size() - 8);
+        ASSERT_NE(find_datafile_object(d, "after"), nullptr);
+        EXPECT_EQ(find_datafile_object(d, "after")->size, 2);
+        unload_datafile(d);
+    }
 }

@@ -218,6 +218,27 @@ struct ArchiveWalk {
         return true;
     }
 
+    // A sample: 8 or 16 bits (negative for stereo), a frequency, a length of frames, and exactly
+    // their bytes. The library takes any other depth for 16 bits and reads a cut header as -1s.
+    bool sample(Bytes b) {
+        int bits, freq;
+        int32_t length;
+        if (!b.be16(bits) || !b.be16(freq) || !b.be32(length)) return fail(CHECK_BROKEN);
+        int bytes_per_frame;
+        switch (bits) {
+            case 8: bytes_per_frame = 1; break;
+            case 16: bytes_per_frame = 2; break;
+            case 0xFFF8: bytes_per_frame = 2; break;  // -8: stereo
+            case 0xFFF0: bytes_per_frame = 4; break;  // -16: stereo
+            default: return fail(CHECK_BROKEN);
+        }
+        // A frequency of 0 never plays to the end; a length of 0 is nothing to play.
+        if (freq == 0 || length <= 0) return fail(CHECK_BROKEN);
+        if (static_cast<int64_t>(length) * bytes_per_frame != static_cast<int64_t>(b.left()))
+            return fail(CHECK_BROKEN);
+        return true;
+    }
+
     bool object(int32_t type, Bytes content, int depth) {
         if (type == id("FILE")) {
             if (depth + 1 > max_archive_depth) return fail(CHECK_BROKEN);
@@ -225,9 +246,10 @@ struct ArchiveWalk {
         }
         if (type == id("BMP ")) return picture(content);
         if (type == id("PAL ")) return content.size == 1024 || fail(CHECK_BROKEN);
+        if (type == id("SAMP")) return sample(content);
         // The library reads these with loaders of their own that the game never needs; an
         // archive of the game's pictures holds none of them.
-        const char* const refused[] = {"FONT", "SAMP", "MIDI", "PAT ", "FLIC", "RLE ", "CMP ", "XCMP"};
+        const char* const refused[] = {"FONT", "MIDI", "PAT ", "FLIC", "RLE ", "CMP ", "XCMP"};
         for (const char* r : refused)
             if (type == id(r)) return fail(CHECK_BROKEN);
         if (type == -1) return fail(CHECK_BROKEN);  // the end marker of the loaded list

@@ -1,5 +1,5 @@
-// The picture files' own reader: checks the sprite archive and the bitmap files before the
-// library loads them. The library trusts its files; a broken one can make it crash, corrupt its
+// The content files' own reader: checks an archive (the sprites' or the sounds') and the bitmap
+// files before the library loads them. The library trusts its files; a broken one can make it crash, corrupt its
 // heap or wait forever. Only a file whose structure the library is known to read safely passes.
 #pragma once
 
@@ -25,6 +25,8 @@ int check_archive(const unsigned char* data, size_t size);
 int check_bitmap(const unsigned char* data, size_t size);
 
 // The same for a file: also refuses what is no regular file (a FIFO, a directory) and a file
-// larger than max_picture_file_bytes. Returns CHECK_OK or a negative result.
+// larger than max_picture_file_bytes. Returns CHECK_OK or a negative result. Any archive the
+// game loads passes check_archive_file first; it says nothing about which names it holds, so
+// the loader still looks each one up and checks its type.
 int check_archive_file(const char* filename);
 int check_bitmap_file(const char* filename);
