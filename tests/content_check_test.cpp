@@ -128,6 +128,61 @@ int check_bytes(const Bytes& b) {
     return check_archive(reinterpret_cast<const unsigned char*>(b.data()), b.size());
 }
 
+uint32_t get_be32(const Bytes& b, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// The plain archive with the object called `name` changed to `type` holding `data`.
+Bytes with_object_as(const Bytes& archive, const std::string& name, const char* type, const Bytes& data) {
+    size_t at = 12;
+    for (;;) {
+        std::string found;
+        while (archive.compare(at, 4, "prop") == 0) {
+            const size_t size = get_be32(archive, at + 8);
+            if (archive.compare(at + 4, 4, "NAME") == 0) found = archive.substr(at + 12, size);
+            at += 12 + size;
+        }
+        const size_t stored = get_be32(archive, at + 4);
+        if (found == name) {
+            const Bytes size = be32(static_cast<uint32_t>(data.size()));
+            return archive.substr(0, at) + type + size + size + data + archive.substr(at + 12 + stored);
+        }
+        at += 12 + stored;
+    }
+}
+
+// The plain archive with more objects after its own.
+Bytes with_objects_added(const Bytes& archive, const std::vector<Bytes>& objects) {
+    Bytes b = archive;
+    put_be32(b, 8, get_be32(b, 8) + static_cast<uint32_t>(objects.size()));
+    for (const Bytes& o : objects) b += o;
+    return b;
+}
+
+// A font of one range of glyphs, one bit a pixel: 'A' and 'B', 5 by 3.
+Bytes mono_font() {
+    return be16(0) + be16(1) + Bytes{1} + be32('A') + be32('B') + be16(5) + be16(3) + Bytes{'\x80', 0x40, '\xF8'} + be16(5) +
+           be16(3) + Bytes{'\xF8', 0, 8};
+}
+
+// A run-length sprite of 8 bits, 3 by 2: a skip and two pixels, then three pixels.
+Bytes rle_sprite() {
+    return be16(8) + be16(3) + be16(2) + be32(10) + Bytes{-1, 2, 5, 6, 0, 3, 7, 8, 9} + Bytes(1, '\0');
+}
+
+// A tune of one track (a note on and off, then its end) and 31 empty ones.
+Bytes tune() {
+    const Bytes track = {0, '\x90', 60, 64, 96, '\x80', 60, 64, 0, '\xFF', 0x2F, 0};
+    Bytes t = be16(96) + be32(static_cast<uint32_t>(track.size())) + track;
+    for (int i = 1; i < 32; ++i) t += be32(0);
+    return t;
+}
+
+// A picture of 32 bits, 2 by 2.
+Bytes small_picture() { return be16(32) + be16(2) + be16(2) + Bytes(12, '\x40'); }
+
 enum Kind { BYTES, FIFO, DIRECTORY };
 
 // Makes a broken file from the good one (and a scratch directory to work in).
@@ -152,7 +207,8 @@ struct Broken {
     const char* file;  // the content file it replaces
     Kind kind;
     Make make;
-    bool usable;  // the game starts with it
+    bool usable;                   // the game starts with it
+    const char* message = nullptr;  // else the one message it gives, if not the file's own
 };
 
 std::string message_for(const std::string& file) {
@@ -190,6 +246,30 @@ std::vector<Broken> broken_files() {
              const Bytes p = packed(a, d);
              return p.substr(0, p.size() * 2 / 3);
          }, false},
+        // A name whose object is of another type is missing, with that name's own message or
+        // in the shared box; the archive itself is sound.
+        {"fly_stand a font", dat, BYTES,
+         made([](const Bytes& a) { return with_object_as(a, "fly_stand", "FONT", mono_font()); }), false,
+         "Unable to load fly_stand.\n"},
+        {"mouse_cursor a palette", dat, BYTES,
+         made([](const Bytes& a) { return with_object_as(a, "mouse_cursor", "PAL ", Bytes(1024, '\x20')); }),
+         false, "Unable to load mouse_cursor.\n"},
+        {"one object of every other type the library reads", dat, BYTES, made([](const Bytes& a) {
+             const Bytes inner = be32(1) + archive_object("inner_picture", "BMP ", small_picture());
+             return with_objects_added(
+                 a, {archive_object("extra_font", "FONT", mono_font()),
+                     archive_object("extra_palette", "PAL ", Bytes(1024, '\x10')),
+                     archive_object("extra_sample", "SAMP", sample(-16, 22050, 10, 40)),
+                     archive_object("extra_tune", "MIDI", tune()),
+                     archive_object("extra_sprite", "RLE ", rle_sprite()),
+                     archive_object("extra_compiled", "CMP ", small_picture()),
+                     archive_object("extra_planar", "XCMP", small_picture()),
+                     archive_object("extra_archive", "FILE", inner),
+                     archive_object("extra_data", "DATA", "plain bytes"),
+                     archive_object("extra_animation", "FLIC", "kept as bytes"),
+                     archive_object("extra_patch", "PAT ", "kept as bytes"),
+                     archive_object("extra_own_type", "ZZZZ", "kept as bytes")});
+         }), true},
         {"archive a directory", dat, DIRECTORY, nullptr, false},
         {"archive a FIFO", dat, FIFO, nullptr, false},
 
@@ -247,7 +327,7 @@ TEST(BrokenPictures, EachIsRefusedByNameOrStarts) {
             EXPECT_TRUE(r.messages.empty()) << r.messages.front();
         } else {
             EXPECT_EQ(result, 1);
-            EXPECT_EQ(r.messages, std::vector<std::string>{message_for(c.file)});
+            EXPECT_EQ(r.messages, std::vector<std::string>{c.message != nullptr ? c.message : message_for(c.file)});
         }
         free_game(g);
     }
