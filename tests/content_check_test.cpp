@@ -451,3 +451,19 @@ TEST(ArchiveObjects, SamplesPassOnlyWithTheirExactSize) {
         unload_datafile(d);
     }
 }
+
+// Every glyph becomes an allocation of its own: fonts hold max_font_glyphs glyphs in all, in
+// one font or in several.
+TEST(ArchiveObjects, FontsHoldALimitedNumberOfGlyphs) {
+    const auto font_of = [](int32_t glyphs) {
+        Bytes f = be16(0) + be16(1) + Bytes{1} + be32(32) + be32(static_cast<uint32_t>(31 + glyphs));
+        for (int32_t i = 0; i < glyphs; ++i) f += be16(1) + be16(1) + Bytes{'\x80'};
+        return f;
+    };
+    EXPECT_EQ(check_bytes(archive_of({archive_object("all", "FONT", font_of(max_font_glyphs))})), CHECK_OK);
+    EXPECT_EQ(check_bytes(archive_of({archive_object("one_more", "FONT", font_of(max_font_glyphs + 1))})),
+              LOAD_TOO_LARGE);
+    const Bytes half = font_of(max_font_glyphs / 2 + 1);
+    EXPECT_EQ(check_bytes(archive_of({archive_object("a", "FONT", half), archive_object("b", "FONT", half)})),
+              LOAD_TOO_LARGE);
+}
