@@ -226,7 +226,7 @@ struct ArchiveWalk {
     }
 
     // A sample: 8 or 16 bits (negative for stereo), a frequency, a length of frames, and exactly
-    // their bytes. The library takes any other depth for 16 bits and reads a cut header as -1s.
+    // their bytes. The library keeps any other depth as it is, and reads a cut header as -1s.
     bool sample(Bytes b) {
         int bits, freq;
         int32_t length;
