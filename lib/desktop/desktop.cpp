@@ -79,7 +79,9 @@ void message_box(const char* text) {
         }
         poll(nullptr, 0, 10);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 101) std::fputs(shown.c_str(), stdout);
+    // Closed some other way than with OK (or never shown): the text goes to standard output, unless
+    // the box went with a signal to the whole process group (Ctrl+C in a terminal).
+    if (stop_signal() == 0 && (!WIFEXITED(status) || WEXITSTATUS(status) != 101)) std::fputs(shown.c_str(), stdout);
 }
 
 void end_when_display_lost(const char* program) {

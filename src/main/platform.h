@@ -21,7 +21,8 @@ struct Platform {
     void (*before_tick)(void* ctx) = nullptr;
     void (*after_tick)(void* ctx) = nullptr;
     // Asked at the head of every pass of the frame loop: non-zero once the player has asked the
-    // window to close (its close button). The request may come from another thread.
+    // window to close (its close button) or a signal has asked the program to end. The request
+    // may come from another thread.
     int (*close_requested)(void* ctx) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
