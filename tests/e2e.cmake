@@ -21,13 +21,13 @@ foreach(case ${WINGLESS_E2E_CASES})
 endforeach()
 
 # Signals and a lost display: the game and the editor started and signalled again and again
-# (20 starts of the game, 12 of the editor), and the X server ended during play.
+# (20 starts of the game, 12 of the editor), and the X server ended during play (6 times).
 foreach(case signals_game signals_editor display_lost)
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signal_e2e.py
         --game $<TARGET_FILE:wingless> --editor $<TARGET_FILE:wingless-edit>
-        --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e --runs 20 --editor-runs 12
+        --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e --runs 20 --editor-runs 12 --lost-runs 6
         ${case})
   else()
     add_test(NAME e2e.${case} COMMAND ${CMAKE_COMMAND} -E echo "python3 is needed for the e2e tests")

@@ -7,7 +7,7 @@ ended during play: the game must be gone promptly with one line on stderr and a 
 status (not a signal).
 
     signal_e2e.py --game BUILD/wingless --editor BUILD/wingless-edit --content BUILD/content
-                  --work DIR [--runs N] [CASE ...]
+                  --work DIR [--runs N] [--editor-runs N] [--lost-runs N] [CASE ...]
 
 Every wait is for an effect (a window, a frame, a box, the process's end) within a bound.
 """
@@ -169,25 +169,28 @@ def case_signals_editor(case, pics):
 
 
 def case_display_lost(case, pics):
-    # A server of its own, ended during play: killed outright (a crash), then asked to end.
-    for how in (signal.SIGKILL, signal.SIGTERM):
-        x = XServer(os.path.join(case.dir, "xvfb-%s.log" % how.name))
-        game = start_level(case.run(how.name, x), x, pics)[0]
+    # A server of its own each time, ended during play: killed outright (a crash) or asked to end,
+    # in turns. The library's own way out aborted or hung now and then, so it is done a few times.
+    for i in range(case.args.lost_runs):
+        how = (signal.SIGKILL, signal.SIGTERM)[i % 2]
+        name = "run%02d-%s" % (i + 1, how.name)
+        x = XServer(os.path.join(case.dir, "xvfb-%s.log" % name))
+        game = start_level(case.run(name, x), x, pics)[0]
         began = time.monotonic()
         x.proc.send_signal(how)
         try:
             status = game.proc.wait(EXIT_BOUND)
         except subprocess.TimeoutExpired:
-            raise CheckFailed("the game still runs %d s after its X server got %s" % (EXIT_BOUND, how.name))
+            raise CheckFailed("%s: the game still runs %d s after its X server got %s" % (name, EXIT_BOUND, how.name))
         took = time.monotonic() - began
         lines = game.stderr_text().splitlines()
         if not 0 < status < 128:
-            raise CheckFailed("X server %s: exit status %d, expected a failure status (1 to 127; a "
-                              "negative one or 128 and above is a signal)" % (how.name, status))
+            raise CheckFailed("%s: exit status %d, expected a failure status (1 to 127; a "
+                              "negative one or 128 and above is a signal)" % (name, status))
         if len(lines) != 1:
-            raise CheckFailed("X server %s: expected one line on stderr, got %r" % (how.name, lines))
-        print("     X server %s: the game ended %.2f s later, status %d: %s" % (how.name, took, status, lines[0]),
-              flush=True)
+            raise CheckFailed("%s: expected one line on stderr, got %r" % (name, lines))
+        print("     %s: the game ended %.2f s after its X server got %s, status %d: %s" %
+              (name, took, how.name, status, lines[0]), flush=True)
         x.proc.wait(EXIT_BOUND)
         for p in (game.proc, x.proc):
             STARTED.remove(p)
@@ -208,6 +211,7 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--runs", type=int, default=20, help="starts and signals of the game")
     ap.add_argument("--editor-runs", type=int, default=12, help="starts and signals of the editor")
+    ap.add_argument("--lost-runs", type=int, default=6, help="X servers ended under the game")
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     for k in ("game", "editor", "content", "work"):
