@@ -12,77 +12,58 @@ status (not a signal).
 Every wait is for an effect (a window, a frame, a box, the process's end) within a bound.
 """
 
-import argparse
 import os
-import shutil
 import signal
 import subprocess
-import sys
 import time
 
-from xharness import (STARTED, CheckFailed, Pictures, XServer, end_all, end_process, last_shot_line,
-                      on_signal, run)
 import edit_e2e
 from edit_e2e import Editor, picked
 from wingless_e2e import (PIT_LEVEL, Game, hold_until_message, start_level, start_on_title,
                           wait_message_box)
+from xharness import STARTED, Case, CheckFailed, XServer, main, run
 
 SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 EXIT_BOUND = 20  # seconds for a program to end after its signal (a shared CI machine)
 
 
-class Case:
-    """What the game's and the editor's drivers both ask of a case. A run of a case works in a
-    directory of its own; its screenshots are the case's (a failure shows the last one). The
-    game copies the content itself; the editor is given a copy."""
+class Run(Case):
+    """One start of a program within a case: a directory and a copy of the content of its own;
+    its screenshots are the case's, so a failure shows the last one."""
 
-    def __init__(self, name, args, x, parent=None, copy_content=False):
-        self.name, self.args, self.x, self.parent = name, args, x, parent
-        self.game, self.build, self.cmake = args.game, None, None
-        self.dir = os.path.join(args.work, name)
-        shutil.rmtree(self.dir, ignore_errors=True)
-        os.makedirs(self.dir)
-        self.content = args.content
-        if copy_content:
-            self.content = os.path.join(self.dir, "content")
-            shutil.copytree(args.content, self.content)
-        self.shot = None
+    def __init__(self, case, name, x=None):
+        self.parent = case
+        super().__init__(os.path.join(case.name, name), case.args, x or case.x)
 
     @property
     def last_shot(self):
-        return self.parent.last_shot if self.parent else self.shot
+        return self.parent.last_shot
 
     @last_shot.setter
     def last_shot(self, img):
-        if self.parent:
-            self.parent.last_shot = img
-        else:
-            self.shot = img
-
-    def run(self, name, x=None, copy_content=False):
-        return Case(os.path.join(self.name, name), self.args, x or self.x, self, copy_content)
+        self.parent.last_shot = img
 
 
 # ---------------------------------------------------------------------------------------------
 # The states a signal finds the programs in
 
-def game_on_title(case, x, pics):
-    return start_on_title(case, x, pics)
+def game_on_title(case, pics):
+    return start_on_title(case, pics)
 
 
-def game_in_play(case, x, pics):
-    return start_level(case, x, pics)[0]
+def game_in_play(case, pics):
+    return start_level(case, pics)[0]
 
 
-def game_in_startup_box(case, x, _pics):
+def game_in_startup_box(case, _pics):
     # Level 1 missing: start-up stops on its message box.
-    game = Game(case, x, removed=["Level1.kmp"])
+    game = Game(case, removed=["Level1.kmp"])
     wait_message_box(game)
     return game
 
 
-def game_in_death_box(case, x, pics):
-    game = start_level(case, x, pics, levels={"Level1.kmp": PIT_LEVEL})[0]
+def game_in_death_box(case, pics):
+    game = start_level(case, pics, levels={"Level1.kmp": PIT_LEVEL})[0]
     hold_until_message(game, "Right")
     return game
 
@@ -154,7 +135,7 @@ def run_states(name, runs, states, start):
 
 def case_signals_game(case, pics):
     def start(reach, i):
-        game = reach(case.run("run%02d" % (i + 1)), case.x, pics)
+        game = reach(Run(case, "run%02d" % (i + 1)), pics)
         return game.proc, lambda: game.stderr_text() or "(none)", case.x
 
     run_states("the game", case.args.runs, GAME_STATES, start)
@@ -162,7 +143,7 @@ def case_signals_game(case, pics):
 
 def case_signals_editor(case, pics):
     def start(reach, i):
-        ed = reach(case.run("run%02d" % (i + 1), copy_content=True), pics)
+        ed = reach(Run(case, "run%02d" % (i + 1)), pics)
         return ed.proc, ed.output, case.x
 
     run_states("the editor", case.args.editor_runs, EDITOR_STATES, start)
@@ -175,7 +156,7 @@ def case_display_lost(case, pics):
         how = (signal.SIGKILL, signal.SIGTERM)[i % 2]
         name = "run%02d-%s" % (i + 1, how.name)
         x = XServer(os.path.join(case.dir, "xvfb-%s.log" % name))
-        game = start_level(case.run(name, x), x, pics)[0]
+        game = start_level(Run(case, name, x), pics)[0]
         began = time.monotonic()
         x.proc.send_signal(how)
         try:
@@ -203,58 +184,14 @@ CASES = {
 }
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--editor", required=True)
-    ap.add_argument("--content", required=True)
-    ap.add_argument("--work", required=True)
+def arguments(ap):
+    ap.add_argument("--game", required=True, type=os.path.abspath)
+    ap.add_argument("--editor", required=True, type=os.path.abspath)
     ap.add_argument("--runs", type=int, default=20, help="starts and signals of the game")
     ap.add_argument("--editor-runs", type=int, default=12, help="starts and signals of the editor")
     ap.add_argument("--lost-runs", type=int, default=6, help="X servers ended under the game")
-    ap.add_argument("cases", nargs="*")
-    args = ap.parse_args()
-    for k in ("game", "editor", "content", "work"):
-        setattr(args, k, os.path.abspath(getattr(args, k)))
-    names = args.cases or list(CASES)
-    unknown = [n for n in names if n not in CASES]
-    if unknown:
-        print("unknown cases %s; cases: %s" % (unknown, " ".join(CASES)), file=sys.stderr)
-        return 2
-    missing = [t for t in ("Xvfb", "xdotool", "xprop", "xwininfo", "xmessage", "import", "convert", "dat")
-               if shutil.which(t) is None]
-    if missing:
-        print("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing), file=sys.stderr)
-        return 1
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
-    os.makedirs(args.work, exist_ok=True)
-    failed = []
-    try:
-        pics = Pictures(args.content, args.work)
-        # No key repeat: a key held until its effect is seen must not press again.
-        x = XServer(os.path.join(args.work, "xvfb.log"), options=("-ardelay", "3600000"))
-        for n in names:
-            case = Case(n, args, x)
-            began = time.monotonic()
-            try:
-                CASES[n](case, pics)
-                print("ok   %-16s %.1f s" % (n, time.monotonic() - began))
-            except (CheckFailed, subprocess.TimeoutExpired) as e:
-                failed.append(n)
-                print("FAIL %-16s %s%s\n     files: %s" % (n, e, last_shot_line(case), case.dir))
-            finally:
-                for p in list(STARTED):
-                    if p is not x.proc:
-                        end_process(p)
-                        STARTED.remove(p)
-    except CheckFailed as e:
-        print("FAIL setting up: %s" % e)
-        return 1
-    finally:
-        end_all()
-    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # No key repeat: a key held until its effect is seen must not press again.
+    main(CASES, arguments, tools=("xprop", "xmessage"), xserver_options=("-ardelay", "3600000"))
