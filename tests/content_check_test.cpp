@@ -183,6 +183,60 @@ Bytes tune() {
 // A picture of 32 bits, 2 by 2.
 Bytes small_picture() { return be16(32) + be16(2) + be16(2) + Bytes(12, '\x40'); }
 
+// A bitmap the size of the good one whose colour table holds fewer colours than its pixels use,
+// as a paint program may write it: the even columns take the table's colours in turn, the odd
+// ones a value past its end. `bits` 8 or 4; `rle` run-length coded (8 bits only).
+const unsigned char short_table_colours[4][3] = {{252, 0, 0}, {0, 252, 0}, {0, 0, 252}, {252, 252, 0}};
+
+int short_table_value(int x, int entries, int bits) {
+    return x % 2 == 0 ? x / 2 % entries : (bits == 8 ? 200 : 15);
+}
+
+Bytes short_table_bitmap(const Bytes& good, int bits, int entries, bool rle) {
+    Bytes b = good.substr(0, 54);
+    const int w = static_cast<unsigned char>(good[18]);
+    const int h = static_cast<unsigned char>(good[22]);
+    put_le16(b, 28, static_cast<unsigned>(bits));
+    put_le32(b, 30, rle ? 1 : 0);
+    put_le32(b, 10, static_cast<uint32_t>(54 + 4 * entries));
+    put_le32(b, 46, static_cast<uint32_t>(entries));  // colours used
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char* c = short_table_colours[i];
+        b += Bytes{static_cast<char>(c[2]), static_cast<char>(c[1]), static_cast<char>(c[0]), 0};
+    }
+    for (int y = 0; y < h; ++y) {
+        if (rle) {
+            for (int x = 0; x < w; ++x) b += Bytes{1, static_cast<char>(short_table_value(x, entries, bits))};
+            b += y + 1 < h ? Bytes(2, '\0') : Bytes{0, 1};
+            continue;
+        }
+        Bytes line(static_cast<size_t>((w * bits + 31) / 32 * 4), '\0');
+        for (int x = 0; x < w; ++x) {
+            const int v = short_table_value(x, entries, bits);
+            if (bits == 8) line[static_cast<size_t>(x)] = static_cast<char>(v);
+            else line[static_cast<size_t>(x / 2)] |= static_cast<char>(x % 2 == 0 ? v << 4 : v);
+        }
+        b += line;
+    }
+    return b;
+}
+
+// Every pixel of a picture made by short_table_bitmap: its table colour (6 bits a channel in the
+// library, so 252 reads back as 255), or black where the table has no entry.
+void expect_short_table_pixels(BITMAP* bmp, int entries) {
+    ASSERT_NE(bmp, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            const int p = getpixel(bmp, x, y);
+            int want[3] = {0, 0, 0};
+            if (x % 2 == 0)
+                for (int k = 0; k < 3; ++k) want[k] = short_table_colours[x / 2 % entries][k] ? 255 : 0;
+            if (getr32(p) != want[0] || getg32(p) != want[1] || getb32(p) != want[2]) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels not of the table's colour or black";
+}
+
 enum Kind { BYTES, FIFO, DIRECTORY };
 
 // Makes a broken file from the good one (and a scratch directory to work in).
@@ -202,6 +256,10 @@ Make made(std::function<Bytes(const Bytes&)> from) {
     return [from](const Bytes& good, const std::string&) { return from(good); };
 }
 
+Make short_table(int bits, int entries, bool rle) {
+    return [=](const Bytes& good, const std::string&) { return short_table_bitmap(good, bits, entries, rle); };
+}
+
 struct Broken {
     const char* name;
     const char* file;  // the content file it replaces
@@ -209,6 +267,7 @@ struct Broken {
     Make make;
     bool usable;                   // the game starts with it
     const char* message = nullptr;  // else the one message it gives, if not the file's own
+    int short_table = 0;            // made by short_table: the picture's table holds this many colours
 };
 
 std::string message_for(const std::string& file) {
@@ -297,6 +356,10 @@ std::vector<Broken> broken_files() {
          made([](const Bytes& g) { return rle_bitmap(g, 32, {0, 5, 1}); }), false},
         {"run-length without its end", "sign.bmp", BYTES, made([](const Bytes& g) { return rle_bitmap(g, 32, {}); }),
          false},
+        {"8-bit bitmap with one colour in its table", "sign.bmp", BYTES, short_table(8, 1, false), true, nullptr, 1},
+        {"run-length bitmap with four colours in its table", "sign.bmp", BYTES, short_table(8, 4, true), true, nullptr, 4},
+        {"4-bit bitmap with two colours in its table", "sign.bmp", BYTES, short_table(4, 2, false), true, nullptr, 2},
+        {"goal bitmap of 8 bits with one colour in its table", "goal.bmp", BYTES, short_table(8, 1, false), true, nullptr, 1},
         {"goal bitmap a FIFO", "goal.bmp", FIFO, nullptr, false},
         {"sign bitmap a FIFO", "sign.bmp", FIFO, nullptr, false},
         {"instructions bitmap a directory", "instructions.bmp", DIRECTORY, nullptr, false},
@@ -325,6 +388,9 @@ TEST(BrokenPictures, EachIsRefusedByNameOrStarts) {
         if (c.usable) {
             EXPECT_EQ(result, -1);
             EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+            if (c.short_table > 0)
+                expect_short_table_pixels(c.file == std::string("goal.bmp") ? g.sprites.goal_image : g.sprites.sign_image,
+                                          c.short_table);
         } else {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(r.messages, std::vector<std::string>{c.message != nullptr ? c.message : message_for(c.file)});
