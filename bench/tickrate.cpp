@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench_game.h"
+#include "desktop/desktop.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wingless-tickrate: cannot set up the library (is a display available?)\n");
         return 1;
     }
+    install_stop_signals();
+    end_when_display_lost("wingless-tickrate");
     static GameState g;
     static Counts counts;
     g.platform.ctx = &counts;
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!load_game(g, argv[1])) return 1;
-    while (counts.frames == 0) run_frame_pass(g);
+    while (counts.frames == 0 && stop_signal() == 0) run_frame_pass(g);
     const double startup = std::chrono::duration<double>(Clock::now() - entered).count();
     std::printf("start-up to the first title frame: %.1f ms (+ %.0f ms from exec to main, 10 ms steps)\n",
                 startup * 1e3, before_main * 1e3);
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     const int owed_before = speed_counter.load();
     const Clock::time_point began = Clock::now();
     double elapsed = 0;
-    while (elapsed < seconds) {
+    while (elapsed < seconds && stop_signal() == 0) {
         run_frame_pass(g);
         elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     }
@@ -133,6 +136,6 @@ int main(int argc, char** argv) {
     }
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
-    return 0;
+    return exit_status_after(0);
 }
 END_OF_MAIN()

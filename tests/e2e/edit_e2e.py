@@ -460,8 +460,16 @@ def case_kill_and_recover(case, pics):
         (o["type"], o["x"], o["y"]) for o in game_reads(case, "Level2")] == want else "not the restored level")
     if kept_files(case):
         raise CheckFailed("the recovery file is still there after the save: %s" % kept_files(case))
-    ed.key("Escape")
-    ed.wait_exit("ESC with everything saved")
+    # Ended by SIGTERM right after a change: the change is kept on the way out.
+    ed.place(pics["wood_crate"], 392, 104, "a second crate placed")
+    ed.point(700, 590)
+    wait_for(ed, "the crate placed and selected", lambda s: None if s.get(390, 120) == SELECTED else "no frame")
+    ed.proc.send_signal(signal.SIGTERM)
+    ed.proc.wait(TIMEOUT)
+    kept = kept_files(case)
+    texts = [open(os.path.join(case.dir, "state", "wingless", "recovery", k)).read() for k in kept]
+    if not any("x = 392\ny = 104" in t for t in texts):
+        raise CheckFailed("SIGTERM: the change is not kept (%s): %s" % (kept, ed.output()))
 
 
 def descendants(pid):
