@@ -40,7 +40,7 @@ def main():
             game = e2e.Game(case, x)
             while True:
                 game.require_running()
-                windows = game.find_windows("--onlyvisible", "--class", "allegro")
+                windows = game.find_windows("--onlyvisible", "--class", e2e.GAME_CLASS)
                 if windows:
                     game.window = windows[-1]
                     game.drawing = game.children(game.window)[0]

@@ -20,6 +20,7 @@ test_packages=(
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
   dpkg-dev lintian                    # the package tests
+  appstream desktop-file-utils        # the package's software centre and desktop entries
 )
 package_packages=(
   dpkg-dev             # dpkg-shlibdeps: the package's library dependencies

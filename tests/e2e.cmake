@@ -5,7 +5,8 @@ find_package(Python3 COMPONENTS Interpreter)
 set(WINGLESS_E2E_CASES
   no_display quit_on_title title_and_help close_on_title close_in_play play_pause_quit
   fullscreen_twice death_in_pit win missing_level1 close_during_message missing_level3
-  missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed)
+  missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed
+  window_identity)
 foreach(case ${WINGLESS_E2E_CASES})
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.${case}

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "main/game.h"
+#include "main/window_identity.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ int fail(const char* what) {
 }
 
 int run() {
+    name_the_window();
     if (allegro_init() != 0) return fail("the game library (no display?)");
+    set_window_title("Wingless");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");
