@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up time and resident memory of the real game binary, in a private X server.
 
     bench/real_game.py BUILD_DIR

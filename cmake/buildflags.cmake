@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's build flags (dpkg-buildflags, all hardening on): the stack protector, fortified
 # functions, read-only relocations bound at start-up. File paths are mapped out of the objects so
 # a build in any directory gives the same program. Optimised builds only (fortify needs the

@@ -1,8 +1,10 @@
+# SPDX-License-Identifier: MIT
 # Installing the game where Debian puts games (prefix /usr):
 #   games/wingless                       the launcher: starts the game in its content directory
 #   lib/games/wingless/wingless          the program
 #   share/games/wingless/                the pictures and levels (the game's working directory)
-#   share/applications/wingless.desktop  the desktop entry
+#   share/applications/io.github.wingless.wingless.desktop   the desktop entry
+#   share/metainfo/io.github.wingless.wingless.metainfo.xml  the software centres' entry
 #   share/icons/hicolor/NxN/apps/wingless.png, share/man/man6/wingless.6.gz, share/doc/wingless/
 # The launcher finds the rest from where it sits, so a copy installed under DESTDIR runs too.
 # `cpack -G DEB` (scripts/package.sh) builds wingless_VERSION_amd64.deb from the same rules.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack when it packs: every date in the package is the last commit's, so two builds of
 # one commit give the same bytes. A SOURCE_DATE_EPOCH already set wins; outside a git checkout
 # the newest changelog entry's date is used.

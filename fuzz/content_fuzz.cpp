@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: arbitrary bytes as the sprite archive and as a bitmap file. Each is checked by the
 // game's picture checks; what they accept is written to a file and loaded by the library's own
 // loader, which must then succeed, and every pixel of every loaded picture is read here, in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The real game in a private X server (Xvfb), driven with real keys, pointer and screenshots.
 # Each case is its own test, labelled e2e; they share one lock so two games never fight over
 # the CPU while their key presses are being timed.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package (plain build only: a sanitizer build is never shipped). package.build makes
 # it once with CPack; package.contents, package.lintian and package.metadata check it,
 # package.twice builds it twice from scratch.

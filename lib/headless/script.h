@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the headless tools share: input scripts, start-up without a window, and the state line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's entry: the library, its devices, the timer and the window, wired to the game logic.
 #include <allegro.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11's headers stay in this file: their macros (None, Status, Bool) would clash with the game's.
 #include "main/window_identity.h"
 

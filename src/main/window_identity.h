@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as the desktop sees it: its class (which the desktop entry names) and its icon.
 #pragma once
 

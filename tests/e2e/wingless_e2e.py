@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plays the real game in a private X server (Xvfb) as a person would: real key presses and
 pointer moves (xdotool), real screenshots (ImageMagick's import), real message boxes (xmessage).
 

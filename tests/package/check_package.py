@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Debian package: builds it with CPack, then checks what it holds and what it depends on,
 what lintian and the desktop's validators say of it, and that it builds the same twice.
 

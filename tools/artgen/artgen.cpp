@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wingless picture generator.
 //
 // Reads the shared palette and the text pixel maps under data/art, draws the large pictures
