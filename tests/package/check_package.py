@@ -11,13 +11,15 @@ what lintian and the desktop's validators say of it, and that it builds the same
 """
 
 import glob
+import hashlib
+import io
 import os
-import tarfile
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 
 ICON_SIZES = (32, 48, 128, 256)
 APP_ID = "io.github.wingless.wingless"
@@ -169,8 +171,9 @@ def lintian(out):
     deb = the_deb(out)
     if shutil.which("lintian") is None:
         fail("lintian is missing (scripts/setup.sh --tests installs it)")
-    r = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", deb], stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, timeout=600)
+    # --display-info: the hardening tags are of the informational kind.
+    r = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", deb],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     text = r.stdout.decode(errors="replace")
     print(text)
     errors = [l for l in text.splitlines() if l.startswith("E:")]
@@ -186,8 +189,6 @@ def lintian(out):
 
 def members(deb):
     """The package's files: name -> (mode, mtime, sha256), from its data archive."""
-    import hashlib
-    import io
     raw = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE, check=True).stdout
     found = {}
     with tarfile.open(fileobj=io.BytesIO(raw)) as tar:
