@@ -534,7 +534,8 @@ def case_play_folder(case, pics):
         deadline = time.monotonic() + TIMEOUT
         windows = []
         while not windows and time.monotonic() < deadline:
-            windows = [w for w in find_windows(ed.x.env, "--onlyvisible", "--class", "allegro") if w != ed.window]
+            windows = [w for w in find_windows(ed.x.env, "--onlyvisible", "--class", "allegro|wingless")
+                       if w != ed.window]
             time.sleep(0.1)
         if not windows:
             raise CheckFailed("no game window")
