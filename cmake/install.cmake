@@ -119,6 +119,7 @@ add_custom_command(
   DEPENDS ${WINGLESS_DIST}/wingless-edit.6
   VERBATIM)
 add_custom_target(dist_editor ALL DEPENDS ${WINGLESS_DIST_OUT}/wingless-edit.6.gz)
+add_dependencies(dist dist_editor)
 target_link_options(wingless-edit PRIVATE -Wl,-z,relro,-z,now)
 install(PROGRAMS ${WINGLESS_DIST}/wingless-edit.sh DESTINATION games RENAME wingless-edit)
 install(TARGETS wingless-edit RUNTIME DESTINATION lib/games/wingless)
