@@ -48,7 +48,7 @@ target_link_options(wingless PRIVATE -Wl,-z,relro,-z,now)
 
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
 install(TARGETS wingless RUNTIME DESTINATION lib/games/wingless)
-install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
+install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
         DESTINATION share/games/wingless)
 install(FILES ${WINGLESS_DIST}/wingless.desktop DESTINATION share/applications)
 foreach(size IN LISTS WINGLESS_ICON_SIZES)
