@@ -214,6 +214,7 @@ void render_tone(const Sound& s, double f0, double f1, long from, long count, No
                 double down = phase - s.duty;
                 if (down < 0) down += 1.0;
                 v -= poly_blep(down, dt);
+                v -= 2.0 * s.duty - 1.0;  // centred: a narrow pulse would otherwise thump as it starts
                 break;
             }
             case TRIANGLE: v = 4.0 * std::fabs(phase - 0.5) - 1.0; break;  // its overtones fade fast
