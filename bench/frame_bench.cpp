@@ -110,12 +110,12 @@ void BM_SkyCopy(benchmark::State& state) {
 void BM_PlayTick(benchmark::State& state) {
     // The fly walks right; the robots patrol. A death puts it back at the start: the level
     // stays busy for as long as the benchmark runs.
-    key[KEY_RIGHT] = 1;
+    game->platform.held.key[KEY_RIGHT] = 1;
     for (auto _ : state) {
         play_tick(*game);
         benchmark::ClobberMemory();
     }
-    key[KEY_RIGHT] = 0;
+    game->platform.held.key[KEY_RIGHT] = 0;
 }
 
 // Repeated and taken as medians: the machine is shared, and a busy moment should not decide.

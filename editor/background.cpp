@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <sstream>
 
-#include "headless/script.h"
+#include "headless/headless.h"
+#include "headless/state_line.h"
 
 namespace {
 

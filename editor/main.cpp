@@ -17,6 +17,7 @@
 
 #include "editor/session.h"
 #include "main/game.h"
+#include "main/library_input.h"
 
 namespace {
 
@@ -29,15 +30,15 @@ END_OF_FUNCTION(timer_tick)
 
 void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
-// The library's input of one frame; presses are taken from its key buffer, so none is lost
-// between two frames.
-EditInput read_input() {
+// The input of one frame, through the platform the window wired; presses are taken from the
+// library's key buffer, so none is lost between two frames.
+EditInput read_input(const GameState& g) {
     EditInput in;
-    in.mouse_x = mouse_x;
-    in.mouse_y = mouse_y;
-    in.buttons = mouse_b;
-    in.shift = key[KEY_LSHIFT] || key[KEY_RSHIFT];
-    in.esc = key[KEY_ESC];
+    in.mouse_x = pointer_x(g);
+    in.mouse_y = pointer_y(g);
+    in.buttons = pointer_buttons(g);
+    in.shift = key_held(g, KEY_LSHIFT) || key_held(g, KEY_RSHIFT);
+    in.esc = key_held(g, KEY_ESC);
     while (keypressed()) in.keys.push_back(readkey());
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
@@ -83,6 +84,8 @@ int run(int argc, char** argv) {
 
     static GameState g;  // large, and it lives for the whole run
     g.platform.message = startup_message;
+    // A test play reads the keyboard as the game does.
+    wire_library_input(g.platform);
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, edit_win_w, edit_win_h, 0, 0) != 0) return fail("the 800x600 window");
     set_window_title(("wingless-edit - " + path).c_str());
@@ -115,7 +118,7 @@ int run(int argc, char** argv) {
     long frames[2] = {0, 0};
     auto last = std::chrono::steady_clock::now();
     while (!s.done) {
-        session_frame(s, read_input());
+        session_frame(s, read_input(g));
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
         // A test play needs its ticks on time; editing needs no more than about 60 frames a second,

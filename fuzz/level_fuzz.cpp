@@ -148,12 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.back_buffer = back_buffer;
     prepare_play(g, 2);
     for (int t = 0; t < ticks_per_input; ++t) {
-        hold_keys(keys_of(data[size - 1 - static_cast<size_t>(t) % size]));
+        hold_keys(g, keys_of(data[size - 1 - static_cast<size_t>(t) % size]));
         play_tick(g);
         if (g.end_status >= 0 || g.quit_flag != 0) break;
         if (g.screen_state != SCREEN_PLAY) start_game(g);  // back at the title: the player clicks Play
         if (back_buffer != nullptr && t % draw_every == 0) draw_play_frame(g);
     }
-    hold_keys(0);
+    hold_keys(g, 0);
     return 0;
 }

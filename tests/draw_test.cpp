@@ -62,7 +62,7 @@ protected:
         const std::string dir = copy_content("draw");
         write_file(dir + "/Level1.kmp", probe_level);
         ASSERT_EQ(start_in(g, r, dir), -1);
-        release_input();
+        release_input(g);
         g.screen_state = SCREEN_PLAY;
         // The fly stands clear of everything unless a test moves it.
         g.ps.player.x = 200;
@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override {
         free_game(g);
-        release_input();
+        release_input(g);
     }
     BITMAP* draw() {
         clear_to_color(g.back_buffer, 0);
@@ -160,8 +160,8 @@ TEST_F(PlayFrame, TheFlysPictureFollowsItsPoseAndTheArrowsHeldNow) {
         p.facing_offset = c.facing_offset;
         p.draw_offset = c.draw_offset;
         p.spin_angle = c.spin;
-        key[KEY_LEFT] = c.left;
-        key[KEY_RIGHT] = c.right;
+        g.platform.held.key[KEY_LEFT] = c.left;
+        g.platform.held.key[KEY_RIGHT] = c.right;
         BITMAP* want = c.single ? s.*(c.single) : c.walk_r >= 0 ? s.fly_walkr[c.walk_r] : s.fly_walkl[c.walk_l];
         BITMAP* f = draw();
         EXPECT_TRUE(shows(f, want, 200 + c.dx, 120, c.turned));

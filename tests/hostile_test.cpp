@@ -153,13 +153,13 @@ int play_then_escape(const std::string& path, int ticks) {
     unsigned held = 0;
     for (int t = 0; t < ticks && g.end_status < 0; ++t) {
         if (t % 10 == 0) held = keys[rng() % 8];
-        hold_keys(held);
+        hold_keys(g, held);
         play_tick(g);
     }
     if (g.end_status >= 0) return SCREEN_TITLE;  // won: the game is over anyway
-    hold_keys(HOLD_ESC);
+    hold_keys(g, HOLD_ESC);
     play_tick(g);
-    release_input();
+    release_input(g);
     return g.screen_state;
 }
 

@@ -22,15 +22,17 @@ enum : unsigned {
 };
 
 // Holds exactly the keys of the play controls named in held.
-inline void hold_keys(unsigned held) {
-    key[KEY_LEFT] = (held & HOLD_LEFT) != 0;
-    key[KEY_RIGHT] = (held & HOLD_RIGHT) != 0;
-    key[KEY_UP] = (held & HOLD_UP) != 0;
-    key[KEY_DOWN] = (held & HOLD_DOWN) != 0;
-    key[KEY_X] = (held & HOLD_X) != 0;
-    key[KEY_ENTER] = (held & HOLD_ENTER) != 0;
-    key[KEY_P] = (held & HOLD_P) != 0;
-    key[KEY_ESC] = (held & HOLD_ESC) != 0;
+inline void hold_keys(GameState& g, unsigned held) {
+    TickInput in;
+    in.left = (held & HOLD_LEFT) != 0;
+    in.right = (held & HOLD_RIGHT) != 0;
+    in.up = (held & HOLD_UP) != 0;
+    in.down = (held & HOLD_DOWN) != 0;
+    in.x = (held & HOLD_X) != 0;
+    in.enter = (held & HOLD_ENTER) != 0;
+    in.p = (held & HOLD_P) != 0;
+    in.esc = (held & HOLD_ESC) != 0;
+    hold_input(g.platform.held, in);
 }
 
 // After the level files have been loaded into slots 0 to levels - 1: what start-up does for

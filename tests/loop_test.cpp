@@ -61,25 +61,25 @@ protected:
         g.platform.show_frame = watch_frame;
         g.platform.message = watch_message;
         g.platform.close_requested = watch_close;
-        release_input();
+        release_input(g);
         speed_counter = 0;
     }
     void TearDown() override {
-        release_input();
+        release_input(g);
         speed_counter = 0;
         free_game(g);
     }
     void point_at_play() {
-        mouse_x = g.title.play_x + 10;
-        mouse_y = g.title.play_y + 10;
-        mouse_b = 1;
+        g.platform.held.pointer_x = g.title.play_x + 10;
+        g.platform.held.pointer_y = g.title.play_y + 10;
+        g.platform.held.buttons = 1;
     }
     // One pass with Play clicked, then nothing held and nothing recorded yet.
     void start_playing() {
         point_at_play();
         speed_counter = 1;
         run_frame_pass(g);
-        release_input();
+        release_input(g);
         w.tick_screens.clear();
         w.frame_screens.clear();
     }
@@ -118,9 +118,9 @@ TEST_F(FrameLoop, PlayClickedOnTheTitle) {
 }
 
 TEST_F(FrameLoop, HelpClickedOnTheTitle) {
-    mouse_x = g.title.help_x + 10;
-    mouse_y = g.title.help_y + 10;
-    mouse_b = 1;
+    g.platform.held.pointer_x = g.title.help_x + 10;
+    g.platform.held.pointer_y = g.title.help_y + 10;
+    g.platform.held.buttons = 1;
     speed_counter = 2;
     run_frame_pass(g);
     // Two title ticks (both see the click), a title frame, then one help frame; no play block.
@@ -132,7 +132,7 @@ TEST_F(FrameLoop, HelpClickedOnTheTitle) {
 TEST_F(FrameLoop, EscapeFromPlayKeepsTheRemainingTicksPlayTicks) {
     start_playing();
 
-    key[KEY_ESC] = 1;
+    g.platform.held.key[KEY_ESC] = 1;
     const int y0 = g.ps.player.y;
     speed_counter = 4;
     run_frame_pass(g);
@@ -146,7 +146,7 @@ TEST_F(FrameLoop, EscapeFromPlayKeepsTheRemainingTicksPlayTicks) {
 }
 
 TEST_F(FrameLoop, QuitEndsTheLoopAtTheHeadOfTheNextPass) {
-    key[KEY_Q] = 1;
+    g.platform.held.key[KEY_Q] = 1;
     speed_counter = 3;
     EXPECT_EQ(run_frame_loop(g), 0);
     EXPECT_EQ(g.quit_flag, 1);
@@ -159,7 +159,7 @@ TEST_F(FrameLoop, TicksOwedDuringAMessageBoxAllRunAfterIt) {
     point_at_play();
     speed_counter = 1;
     run_frame_pass(g);
-    release_input();
+    release_input(g);
     g.ps.player.y = 480;  // on the bottom edge: the fly dies, and "Game Over" comes 31 ticks later
     w.ticks_during_message = 10;
     speed_counter = 40;

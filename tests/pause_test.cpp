@@ -42,21 +42,21 @@ protected:
         g.platform.set_mode = screen_set_mode;
         g.platform.message = screen_message;
         g.platform.show_frame = screen_show;
-        release_input();
+        release_input(g);
         speed_counter.store(0);
         start_game(g);
     }
     void TearDown() override {
         free_game(g);
-        release_input();
+        release_input(g);
         speed_counter.store(0);
     }
     // Play ticks with only the given key held.
     void ticks(int n, int held = -1) {
-        release_input();
-        if (held >= 0) key[held] = 1;
+        release_input(g);
+        if (held >= 0) g.platform.held.key[held] = 1;
         for (int k = 0; k < n; ++k) play_tick(g);
-        release_input();
+        release_input(g);
     }
     void open_menu() {
         ticks(1, KEY_P);
@@ -114,9 +114,9 @@ TEST_F(PauseMenuTest, AHeldKeyIsTakenEveryFifthTickAndOnTheSixthAtTheVeryFirstOp
 
 TEST_F(PauseMenuTest, ContinueWithPHeldReopensOnTheNextTickAndLaterOpeningsTakeAKeyOnTheFifth) {
     open_menu();
-    release_input();
-    key[KEY_ENTER] = 1;
-    key[KEY_P] = 1;
+    release_input(g);
+    g.platform.held.key[KEY_ENTER] = 1;
+    g.platform.held.key[KEY_P] = 1;
     for (int t = 1; t <= 6; ++t) play_tick(g);
     EXPECT_EQ(g.pause.paused, 0);  // "Continue" on the sixth tick
     play_tick(g);                  // a full play tick, whose key step opens the menu again
@@ -134,8 +134,8 @@ TEST_F(PauseMenuTest, EnterOnOptionsShowsFullscreenWhichAHeldEnterThenSwitchesBa
     EXPECT_EQ(g.pause.pause_cursor, 0);  // on "Fullscreen"
     EXPECT_TRUE(screen.modes.empty());
 
-    release_input();
-    key[KEY_ENTER] = 1;
+    release_input(g);
+    g.platform.held.key[KEY_ENTER] = 1;
     for (int t = 1; t <= 4; ++t) play_tick(g);
     EXPECT_TRUE(screen.modes.empty());
     play_tick(g);
@@ -173,8 +173,8 @@ TEST_F(PauseMenuTest, AFailedSwitchFallsBackToTheWindowOrEndsTheGameWithoutShowi
         g.pause.pause_cursor = 0;
         g.pause.pause_repeat = 5;
         g.pause.fullscreen = static_cast<unsigned char>(c.fullscreen);
-        release_input();
-        key[KEY_ENTER] = 1;
+        release_input(g);
+        g.platform.held.key[KEY_ENTER] = 1;
         speed_counter.store(1);
         run_frame_pass(g);
         EXPECT_EQ(screen.modes, c.modes);
@@ -194,8 +194,8 @@ TEST_F(PauseMenuTest, GotoMenuLeavesTheRestOfThePassToPlayAndTheMenuPageForTheNe
 
     // "Goto Menu" on the first of three owed ticks: the other two are play ticks.
     g.pause.pause_repeat = 5;
-    release_input();
-    key[KEY_ENTER] = 1;
+    release_input(g);
+    g.platform.held.key[KEY_ENTER] = 1;
     speed_counter.store(3);
     run_frame_pass(g);
     EXPECT_EQ(g.screen_state, SCREEN_TITLE);
@@ -219,8 +219,8 @@ TEST_F(PauseMenuTest, QuitGameEndsTheLoopAfterOneMoreFrameWithTheBox) {
     ASSERT_EQ(g.pause.pause_page, PAGE_QUIT);
 
     g.pause.pause_repeat = 5;
-    release_input();
-    key[KEY_ENTER] = 1;
+    release_input(g);
+    g.platform.held.key[KEY_ENTER] = 1;
     speed_counter.store(3);
     EXPECT_EQ(run_frame_loop(g), 0);
     EXPECT_EQ(g.quit_flag, 1);

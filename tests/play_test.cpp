@@ -30,12 +30,12 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         write_file(dir + "/" + file, text);
         ASSERT_EQ(start_in(g, r, dir), -1);
-        release_input();
+        release_input(g);
         start_game(g);
     }
     void TearDown() override {
         free_game(g);
-        release_input();
+        release_input(g);
     }
     object& obj(int i) { return current_objects(g)[static_cast<size_t>(i)]; }
 
@@ -49,7 +49,7 @@ TEST_F(PlayRules, ARobotKillsAFlyClingingToAWallMetEarlierInThePass) {
                                                 section(3, OBJ_ROBOT, 140, 390, 45, 36, 0)));
     g.ps.player_state = PLAYER_WALLGRAB;
     g.ps.airborne = 1;
-    key[KEY_RIGHT] = 1;
+    g.platform.held.key[KEY_RIGHT] = 1;
     play_tick(g);
     EXPECT_EQ(g.ps.player_state, PLAYER_DYING);
     EXPECT_EQ(g.ps.velocity, 15);
@@ -116,8 +116,8 @@ TEST_F(PlayRules, PositionsStayInRangeWhateverTheLevelHolds) {
     start("Level1.kmp", level(5, 300, 424, sections));
     g.robots.entry[2].fall_speed = INT_MAX - 1;  // the robot of object-3
     for (int t = 0; t < 50; ++t) {
-        key[KEY_RIGHT] = t % 2;
-        key[KEY_UP] = t % 3 == 0;
+        g.platform.held.key[KEY_RIGHT] = t % 2;
+        g.platform.held.key[KEY_UP] = t % 3 == 0;
         play_tick(g);
     }
     // Falling and walking robots stop at the end of the range; the fall speed too.
@@ -151,7 +151,7 @@ TEST_F(PlayRules, WinningEndsTheTickAtOnce) {
     g.progress.current_level = 7;
     g.ps.player.x = 106;
     g.ps.player.y = 424;
-    key[KEY_RIGHT] = 1;
+    g.platform.held.key[KEY_RIGHT] = 1;
     play_tick(g);
     EXPECT_EQ(g.end_status, 0);
     ASSERT_EQ(r.messages.size(), 1u);

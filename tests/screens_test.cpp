@@ -11,10 +11,10 @@ class Screens : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(start_in(g, rec, content_dir()), -1);
-        release_input();
+        release_input(g);
     }
     void TearDown() override {
-        release_input();
+        release_input(g);
         free_game(g);
     }
     GameState g;
@@ -45,8 +45,8 @@ TEST_F(Screens, TitleHoverFlagsFollowThePointer) {
         {100 + hw, 260, 0, 1},      {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        mouse_x = c.x;
-        mouse_y = c.y;
+        g.platform.held.pointer_x = c.x;
+        g.platform.held.pointer_y = c.y;
         title_tick(g);
         EXPECT_EQ(g.title.play_hover, c.play) << c.x << "," << c.y;
         EXPECT_EQ(g.title.help_hover, c.help) << c.x << "," << c.y;
@@ -55,13 +55,13 @@ TEST_F(Screens, TitleHoverFlagsFollowThePointer) {
 }
 
 TEST_F(Screens, HeldButtonMovedOntoPlayStartsTheGame) {
-    mouse_b = 1;
-    mouse_x = 10;
-    mouse_y = 10;
+    g.platform.held.buttons = 1;
+    g.platform.held.pointer_x = 10;
+    g.platform.held.pointer_y = 10;
     title_tick(g);
     EXPECT_EQ(g.screen_state, SCREEN_TITLE);
-    mouse_x = 100;
-    mouse_y = 200;
+    g.platform.held.pointer_x = 100;
+    g.platform.held.pointer_y = 200;
     title_tick(g);
     EXPECT_EQ(g.screen_state, SCREEN_PLAY);
     const object& first = g.level_set.levels[0].object_list[0];
@@ -70,37 +70,37 @@ TEST_F(Screens, HeldButtonMovedOntoPlayStartsTheGame) {
 }
 
 TEST_F(Screens, HelpButtonShowsHelpAndHelpOnlyLeadsToPlay) {
-    mouse_b = 1;
-    mouse_x = 100;
-    mouse_y = 260;
+    g.platform.held.buttons = 1;
+    g.platform.held.pointer_x = 100;
+    g.platform.held.pointer_y = 260;
     title_tick(g);
     EXPECT_EQ(g.screen_state, SCREEN_HELP);
     // Where the title's buttons were, the help screen has nothing.
-    mouse_x = 100;
-    mouse_y = 200;
+    g.platform.held.pointer_x = 100;
+    g.platform.held.pointer_y = 200;
     help_tick(g);
     EXPECT_EQ(g.screen_state, SCREEN_HELP);
     EXPECT_EQ(g.title.play_hover, 0);
     // Its Play button sits flush in the bottom-right corner; the far corner (640, 480) counts.
     const int w = g.sprites.btn_play1->w, h = g.sprites.btn_play1->h;
-    mouse_b = 0;
+    g.platform.held.buttons = 0;
     for (const auto& p : {std::pair<int, int>{640 - w, 480 - h}, {640, 480}}) {
-        mouse_x = p.first;
-        mouse_y = p.second;
+        g.platform.held.pointer_x = p.first;
+        g.platform.held.pointer_y = p.second;
         help_tick(g);
         EXPECT_EQ(g.title.play_hover, 1);
     }
-    mouse_x = 640 - w - 1;
+    g.platform.held.pointer_x = 640 - w - 1;
     help_tick(g);
     EXPECT_EQ(g.title.play_hover, 0);
-    mouse_x = 640;
-    mouse_b = 1;
+    g.platform.held.pointer_x = 640;
+    g.platform.held.buttons = 1;
     help_tick(g);
     EXPECT_EQ(g.screen_state, SCREEN_PLAY);
 }
 
 TEST_F(Screens, QQuitsFromTitleAndHelp) {
-    key[KEY_Q] = 1;
+    g.platform.held.key[KEY_Q] = 1;
     title_tick(g);
     EXPECT_EQ(g.quit_flag, 1);
     g.quit_flag = 0;

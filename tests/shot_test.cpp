@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         dir = copy_content("shot");
         ASSERT_EQ(start_in(g, r, dir), -1);
-        release_input();
+        release_input(g);
     }
     void TearDown() override { free_game(g); }
     // Whether the PNG is, pixel for pixel, the game's frame drawn by draw with the pointer at (px, py).
@@ -77,10 +77,10 @@ TEST_F(ShotTool, ShowsTheScreenTheScriptLeavesTheGameOn) {
 
 TEST_F(ShotTool, APausedGameShowsTheMenuBoxOverThePlayScreen) {
     start_game(g);
-    release_input();
-    key[KEY_P] = 1;
+    release_input(g);
+    g.platform.held.key[KEY_P] = 1;
     play_tick(g);
-    release_input();
+    release_input(g);
     for (int k = 0; k < 3; ++k) play_tick(g);
     ASSERT_EQ(g.pause.paused, 1);
     ASSERT_EQ(shoot(dir, "--pass 2", "@640,480 P\n3*-\n"), 0);

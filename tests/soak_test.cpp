@@ -68,7 +68,7 @@ SoakResult soak(const std::string& level, unsigned seed) {
             held = rng() % 200 == 0 ? rare[rng() % 5] : moves[rng() % 12];
             hold_for = g.pause.paused ? 6 : static_cast<int>(rng() % 30);
         }
-        hold_keys(held);
+        hold_keys(g, held);
         play_tick(g);
         ++res.ticks;
         if (g.end_status >= 0) {  // won: the game would end; play on from a new start
@@ -93,7 +93,7 @@ SoakResult soak(const std::string& level, unsigned seed) {
         if (o.y > g.screen_height) ++res.robots_fallen;
         if (o.y < res.highest_robot_y) res.highest_robot_y = o.y;
     }
-    release_input();
+    release_input(g);
     if (g.back_buffer != nullptr) destroy_bitmap(g.back_buffer);
     g.back_buffer = nullptr;
     release_sprite_set(g.sprites);

@@ -92,12 +92,12 @@ TEST(Startup, EmptyFirstLevelKeepsTheTitle) {
     Recorder r;
     ASSERT_EQ(start_in(g, r, dir), -1);
     EXPECT_EQ(r.messages, std::vector<std::string>{"Error loading level 1!"});
-    release_input();
-    mouse_x = g.title.play_x + 5;
-    mouse_y = g.title.play_y + 5;
-    mouse_b = 1;
+    release_input(g);
+    g.platform.held.pointer_x = g.title.play_x + 5;
+    g.platform.held.pointer_y = g.title.play_y + 5;
+    g.platform.held.buttons = 1;
     title_tick(g);
-    release_input();
+    release_input(g);
     EXPECT_EQ(g.screen_state, SCREEN_TITLE);
     free_game(g);
 }

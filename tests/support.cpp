@@ -95,12 +95,7 @@ int start_in(GameState& g, Recorder& r, const std::string& dir) {
     return start_content(g);
 }
 
-void release_input() {
-    for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
-    mouse_x = 0;
-    mouse_y = 0;
-    mouse_b = 0;
-}
+void release_input(GameState& g) { hold_input(g.platform.held, TickInput{}); }
 
 void free_game(GameState& g) {
     clean_up(g);

@@ -44,7 +44,7 @@ struct ScopedDir {
 int start_in(GameState& g, Recorder& r, const std::string& dir);
 
 // Sets every key and the mouse button up, the pointer at (0, 0).
-void release_input();
+void release_input(GameState& g);
 
 // Frees what start-up made (levels, back buffer, pictures).
 void free_game(GameState& g);

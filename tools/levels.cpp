@@ -24,7 +24,8 @@
 #include "levelkit/levelkit.h"
 #include "main/game.h"
 #include "headless/png_file.h"
-#include "headless/script.h"
+#include "headless/headless.h"
+#include "headless/state_line.h"
 
 namespace {
 

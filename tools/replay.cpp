@@ -11,7 +11,8 @@
 #include <string>
 
 #include "main/game.h"
-#include "headless/script.h"
+#include "headless/headless.h"
+#include "headless/state_line.h"
 
 namespace {
 

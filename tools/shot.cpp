@@ -12,7 +12,8 @@
 
 #include "main/game.h"
 #include "headless/png_file.h"
-#include "headless/script.h"
+#include "headless/headless.h"
+#include "headless/state_line.h"
 
 namespace {
 

@@ -117,7 +117,7 @@ void stage_level(GameState& g, const std::vector<object>& list) {
 namespace {
 
 void tick(GameState& g, const TickInput& in) {
-    apply_input(in);
+    hold_input(g.platform.held, in);
     play_tick(g);
 }
 

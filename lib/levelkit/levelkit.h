@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "map/map.h"
-#include "headless/script.h"
+#include "headless/headless.h"
+#include "headless/state_line.h"
 
 struct BITMAP;
 struct GameState;

@@ -46,7 +46,7 @@ void draw_fly(const GameState& g) {
     BITMAP* b = g.back_buffer;
     const int x = p.player.x;
     const int y = p.player.y;
-    const bool arrow = key[KEY_LEFT] || key[KEY_RIGHT];
+    const bool arrow = key_held(g, KEY_LEFT) || key_held(g, KEY_RIGHT);
     if (!arrow && p.airborne == 0 && p.player_state == PLAYER_NORMAL) {
         draw_masked(b, s.fly_stand, x, y);
     } else if (p.airborne != 0 && p.player_state == PLAYER_NORMAL) {

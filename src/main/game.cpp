@@ -19,7 +19,7 @@ int start_content(GameState& g) {
 
 void present_frame(GameState& g) {
     if (g.sprites.mouse_cursor != nullptr)
-        draw_sprite(g.back_buffer, g.sprites.mouse_cursor, mouse_x, mouse_y);
+        draw_sprite(g.back_buffer, g.sprites.mouse_cursor, pointer_x(g), pointer_y(g));
     if (g.platform.show_frame != nullptr) g.platform.show_frame(g.platform.ctx, g.back_buffer);
     clear_to_color(g.back_buffer, 0);
 }

@@ -47,6 +47,12 @@ struct GameState {
     Platform platform;
 };
 
+// The input the platform reports at this moment.
+bool key_held(const GameState& g, int scancode);
+int pointer_x(const GameState& g);
+int pointer_y(const GameState& g);
+int pointer_buttons(const GameState& g);
+
 // Shows a message box through the platform.
 void show_message(GameState& g, const char* text);
 

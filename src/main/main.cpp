@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "main/game.h"
+#include "main/library_input.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int run() {
     if (install_mouse() < 0) return fail("the mouse");
 
     static GameState g;  // large, and it lives for the whole run
+    wire_library_input(g.platform);
     g.platform.message = library_message;
     g.platform.set_mode = library_set_mode;
     g.platform.show_frame = library_show_frame;

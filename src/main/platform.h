@@ -1,5 +1,6 @@
-// The seam between the game logic and the machine: message boxes, graphics modes, the screen,
-// and hooks around each tick. The game wires it to the library; tests and tools to a recorder.
+// The seam between the game logic and the machine: input, message boxes, graphics modes, the
+// screen, and hooks around each tick. The game wires it to the library; tests and tools to a
+// recorder that holds its own input.
 #pragma once
 
 struct BITMAP;
@@ -9,8 +10,37 @@ enum {
     MODE_WINDOWED = 2     // the library's autodetected window request
 };
 
+// Key slots, indexed by the library's scancodes (KEY_LEFT and the rest; KEY_MAX is 127).
+const int input_key_slots = 128;
+
+// Input held by a platform without devices: what the headless tools, the editor's searches and
+// the tests play with.
+struct HeldInput {
+    unsigned char key[input_key_slots] = {};
+    int pointer_x = 0, pointer_y = 0;
+    int buttons = 0;  // bit 0: the left button
+};
+
+// The input of one tick as a script line gives it.
+struct TickInput {
+    bool left = false, right = false, up = false, down = false;
+    bool x = false, p = false, enter = false, esc = false, q = false;
+    bool button = false;
+    int mouse_x = 0, mouse_y = 0;
+};
+
+// Holds exactly what `in` names: every other key up.
+void hold_input(HeldInput& held, const TickInput& in);
+
 struct Platform {
     void* ctx = nullptr;
+    // Input, asked at the moment of each test, never copied once a tick: a key that changes
+    // during a tick is seen from then on. Null: `held` answers.
+    int (*key_held)(void* ctx, int scancode) = nullptr;
+    int (*pointer_x)(void* ctx) = nullptr;
+    int (*pointer_y)(void* ctx) = nullptr;
+    int (*pointer_buttons)(void* ctx) = nullptr;
+    HeldInput held;
     // A modal message box; returns when the user has closed it.
     void (*message)(void* ctx, const char* text) = nullptr;
     // Sets a 640x480 graphics mode; returns 0 on success, as the library does.

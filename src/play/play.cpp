@@ -112,14 +112,14 @@ void interact(GameState& g, int i) {
             break;
         case OBJ_SIGN: {
             SignState& s = g.sign;
-            if (key[KEY_X] && s.sign_open == 0 && s.sign_latch == 0) {
+            if (key_held(g, KEY_X) && s.sign_open == 0 && s.sign_latch == 0) {
                 // A sign naming no text of the table does nothing at all.
                 if (o.text >= 0 && o.text < sign_text_count) {
                     s.sign_latch = 1;
                     s.sign_open = 1;
                     s.sign_text = sign_texts[o.text];
                 }
-            } else if (key[KEY_X] && s.sign_open == 1 && s.sign_latch == 0) {
+            } else if (key_held(g, KEY_X) && s.sign_open == 1 && s.sign_latch == 0) {
                 s.sign_text.clear();
                 s.sign_open = 0;
                 s.sign_latch = 1;
@@ -167,7 +167,7 @@ void object_pass(GameState& g) {
 }
 
 void release_sign_latch(GameState& g) {
-    if (g.sign.sign_latch == 1 && !key[KEY_X]) g.sign.sign_latch = 0;
+    if (g.sign.sign_latch == 1 && !key_held(g, KEY_X)) g.sign.sign_latch = 0;
 }
 
 namespace {
@@ -252,14 +252,14 @@ void player_keys(GameState& g) {
     PlayerState& p = g.ps;
     const bool sign = g.sign.sign_open != 0;
 
-    if (key[KEY_RIGHT] && p.can_move_right == 1 && p.player_state == PLAYER_NORMAL && !sign) {
+    if (key_held(g, KEY_RIGHT) && p.can_move_right == 1 && p.player_state == PLAYER_NORMAL && !sign) {
         p.player.x = sat_add(p.player.x, p.walk_speed);
         p.facing = 1;
         p.draw_offset = 5;
         walk_animation_step(p);
         p.facing_offset = 0;
     }
-    if (key[KEY_LEFT] && p.can_move_left == 1 && p.player_state == PLAYER_NORMAL && !sign) {
+    if (key_held(g, KEY_LEFT) && p.can_move_left == 1 && p.player_state == PLAYER_NORMAL && !sign) {
         p.player.x = sat_add(p.player.x, -static_cast<long long>(p.walk_speed));
         p.facing = -1;
         p.draw_offset = 3;
@@ -269,13 +269,13 @@ void player_keys(GameState& g) {
 
     // A dying fly never clings, whatever walls it passes.
     if (p.airborne == 1 && p.player_state != PLAYER_DYING) {
-        if (key[KEY_LEFT] && p.can_move_left == 0 && p.can_grab == 1 && !sign) {
+        if (key_held(g, KEY_LEFT) && p.can_move_left == 0 && p.can_grab == 1 && !sign) {
             p.player_state = PLAYER_WALLGRAB;
             p.facing_offset = 10;
             p.facing = -1;
             p.velocity = 0;
         }
-        if (key[KEY_RIGHT] && p.can_move_right == 0 && p.can_grab == 1 && !sign) {
+        if (key_held(g, KEY_RIGHT) && p.can_move_right == 0 && p.can_grab == 1 && !sign) {
             p.player_state = PLAYER_WALLGRAB;
             p.facing_offset = 0;
             p.facing = 1;
@@ -283,30 +283,30 @@ void player_keys(GameState& g) {
         }
     }
 
-    if (key[KEY_UP] && p.airborne == 0 && p.player_state == PLAYER_NORMAL && !sign) {
+    if (key_held(g, KEY_UP) && p.airborne == 0 && p.player_state == PLAYER_NORMAL && !sign) {
         p.velocity = p.jump_speed;
         p.airborne = 1;
     }
 
-    if (key[KEY_ESC]) g.screen_state = SCREEN_TITLE;
+    if (key_held(g, KEY_ESC)) g.screen_state = SCREEN_TITLE;
 
     if (p.player.x < 0) p.player.x = 0;
     if (p.player.x > g.screen_width) p.player.x = g.screen_width;
     if (p.player.y < 0) p.player.y = 0;
     if (p.player.y > g.screen_height) p.player.y = g.screen_height;
 
-    if (key[KEY_P] && !sign) g.pause.paused = 1;
+    if (key_held(g, KEY_P) && !sign) g.pause.paused = 1;
 
     if (p.player_state == PLAYER_WALLGRAB) {
         p.frame = grab_frame;
         p.velocity = 0;
-        if (key[KEY_UP] && !sign) {
+        if (key_held(g, KEY_UP) && !sign) {
             p.player_state = PLAYER_NORMAL;
             if (p.head_free == 1) p.velocity = wall_jump_speed;
             p.frame = 0;
             p.can_grab = 0;
         }
-        if (key[KEY_DOWN]) {
+        if (key_held(g, KEY_DOWN)) {
             p.player_state = PLAYER_NORMAL;
             p.frame = 0;
             p.can_grab = 0;

@@ -23,19 +23,19 @@ void title_tick(GameState& g) {
     TitleMenu& t = g.title;
     const BITMAP* play = g.sprites.btn_play1;
     const BITMAP* help = g.sprites.btn_help1;
-    if (pointer_over(t.play_x, t.play_y, play->w, play->h, mouse_x, mouse_y)) {
+    if (pointer_over(t.play_x, t.play_y, play->w, play->h, pointer_x(g), pointer_y(g))) {
         t.play_hover = 1;
-        if (mouse_b & 1) start_game(g);
+        if (pointer_buttons(g) & 1) start_game(g);
     } else {
         t.play_hover = 0;
     }
-    if (pointer_over(t.help_x, t.help_y, help->w, help->h, mouse_x, mouse_y)) {
+    if (pointer_over(t.help_x, t.help_y, help->w, help->h, pointer_x(g), pointer_y(g))) {
         t.help_hover = 1;
-        if (mouse_b & 1) g.screen_state = SCREEN_HELP;
+        if (pointer_buttons(g) & 1) g.screen_state = SCREEN_HELP;
     } else {
         t.help_hover = 0;
     }
-    if (key[KEY_Q]) g.quit_flag = 1;
+    if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 
 namespace {
@@ -60,13 +60,13 @@ void help_tick(GameState& g) {
     const BITMAP* play = g.sprites.btn_play1;
     const int bx = g.screen_width - play->w;
     const int by = g.screen_height - play->h;
-    if (pointer_over(bx, by, play->w, play->h, mouse_x, mouse_y)) {
+    if (pointer_over(bx, by, play->w, play->h, pointer_x(g), pointer_y(g))) {
         g.title.play_hover = 1;
-        if (mouse_b & 1) start_game(g);
+        if (pointer_buttons(g) & 1) start_game(g);
     } else {
         g.title.play_hover = 0;
     }
-    if (key[KEY_Q]) g.quit_flag = 1;
+    if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 
 void draw_help(const GameState& g) {
@@ -158,17 +158,17 @@ void perform(GameState& g, int action) {
 
 void pause_tick(GameState& g) {
     PauseMenu& m = g.pause;
-    if (key[KEY_UP] && m.pause_repeat > 4) {
+    if (key_held(g, KEY_UP) && m.pause_repeat > 4) {
         m.pause_cursor--;
         m.pause_repeat = 0;
     }
-    if (key[KEY_DOWN] && m.pause_repeat > 4) {
+    if (key_held(g, KEY_DOWN) && m.pause_repeat > 4) {
         m.pause_cursor++;
         m.pause_repeat = 0;
     }
     if (m.pause_cursor > m.page_last_item[m.pause_page]) m.pause_cursor = 0;
     if (m.pause_cursor < 0) m.pause_cursor = m.page_last_item[m.pause_page];
-    if (key[KEY_ENTER] && m.pause_repeat > 4) {
+    if (key_held(g, KEY_ENTER) && m.pause_repeat > 4) {
         m.pause_repeat = 0;
         perform(g, m.item_action[m.pause_page][m.pause_cursor]);
         m.pause_cursor = 0;

@@ -41,13 +41,13 @@ protected:
     void SetUp() override {
         ASSERT_EQ(start_in(*g, r, content_dir()), -1);
         frame = create_bitmap(edit_win_w, edit_win_h);
-        release_input();
+        release_input(*g);
     }
     void TearDown() override {
         close_session(s);
         destroy_bitmap(frame);
         free_game(*g);
-        release_input();
+        release_input(*g);
     }
 
     void open(const std::string& path) { open_session(s, *g, frame, path); }
@@ -59,7 +59,7 @@ protected:
         in.mouse_y = y;
         in.buttons = buttons;
         in.shift = shift;
-        in.esc = key[KEY_ESC] != 0;
+        in.esc = g->platform.held.key[KEY_ESC] != 0;
         in.keys = std::move(keys);
         session_frame(s, in);
     }
@@ -83,7 +83,7 @@ protected:
             EditInput in;
             in.mouse_x = 700;
             in.mouse_y = 590;
-            in.esc = key[KEY_ESC] != 0;
+            in.esc = g->platform.held.key[KEY_ESC] != 0;
             in.ticks = ticks;
             session_frame(s, in);
             if (ticks == 0) usleep(2000);
@@ -253,12 +253,12 @@ TEST_F(Session, ATestPlayCountsDeathsAndESCReturnsToEditingExactlyAsBefore) {
     draw_session(s);
     EXPECT_FALSE(is(frame, edit_view_w + 4, 4, 70, 80, 130)) << "the palette is not shown in a test play";
 
-    key[KEY_ESC] = 1;
+    g->platform.held.key[KEY_ESC] = 1;
     ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
     // Still held: not taken as a wish to leave.
     keys({press(KEY_ESC, 27)});
     EXPECT_FALSE(s.asking_leave);
-    key[KEY_ESC] = 0;
+    g->platform.held.key[KEY_ESC] = 0;
     EXPECT_EQ(s.kind, OBJ_GOAL);
     EXPECT_FALSE(s.grid);
     EXPECT_EQ(s.selected, 0);
@@ -355,9 +355,9 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     ASSERT_TRUE(s.playing);
     ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
     draw_session(s);
-    key[KEY_ESC] = 1;
+    g->platform.held.key[KEY_ESC] = 1;
     ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    key[KEY_ESC] = 0;
+    g->platform.held.key[KEY_ESC] = 0;
     keys({ctrl(KEY_S)});
     MAP map;
     ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
@@ -382,9 +382,9 @@ TEST_F(Session, ATestPlayEndsAtTheDoor) {
     open(path);
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
-    key[KEY_RIGHT] = 1;
+    g->platform.held.key[KEY_RIGHT] = 1;
     ASSERT_TRUE(frames_until([&] { return !s.playing || s.play_ticks > 300; }, 1));
-    key[KEY_RIGHT] = 0;
+    g->platform.held.key[KEY_RIGHT] = 0;
     EXPECT_FALSE(s.playing);
     EXPECT_NE(s.message.find("the door reached"), std::string::npos) << s.message;
     EXPECT_EQ(s.deaths, 0);

@@ -1,0 +1,15 @@
+// The game's state as JSON lines, as the headless tools print them.
+#pragma once
+
+#include <string>
+
+struct GameState;
+
+// The fly's box and the button sizes, as the {"event":"start"} line.
+std::string start_line(const GameState& g);
+
+// One JSON object holding the state after tick t.
+std::string state_line(const GameState& g, int t);
+
+// Text as a JSON string literal, quotes included.
+std::string json_string(const std::string& text);
