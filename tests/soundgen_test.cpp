@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,11 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t crc32(const std::string& bytes) {
     uint32_t c = 0xFFFFFFFFu;
@@ -47,7 +40,7 @@ std::vector<std::string> description_names() {
 // name -> checksum, as "name crc32" lines.
 std::map<std::string, std::string> golden() {
     std::map<std::string, std::string> table;
-    std::istringstream in(read_bytes(std::string(WINGLESS_SOURCE_DIR) + "/tests/sound/checksums.txt"));
+    std::istringstream in(read_text(std::string(WINGLESS_SOURCE_DIR) + "/tests/sound/checksums.txt"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -98,11 +91,11 @@ TEST(SoundGenerator, EveryDescriptionMakesTheRecordedBytes) {
     const auto names = description_names();
     ASSERT_GE(names.size(), 15u);
     std::string fresh;  // the table as it would be today, to copy when a sound is changed on purpose
-    for (const std::string& name : names) fresh += name + " " + hex(crc32(read_bytes(built_wav(name)))) + "\n";
+    for (const std::string& name : names) fresh += name + " " + hex(crc32(read_text(built_wav(name)))) + "\n";
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(table.count(name)) << "no checksum recorded; today's table:\n" << fresh;
-        EXPECT_EQ(hex(crc32(read_bytes(built_wav(name)))), table.at(name)) << "today's table:\n" << fresh;
+        EXPECT_EQ(hex(crc32(read_text(built_wav(name)))), table.at(name)) << "today's table:\n" << fresh;
     }
     EXPECT_EQ(table.size(), names.size()) << "a checksum without a description; today's table:\n" << fresh;
 }
@@ -116,9 +109,9 @@ TEST(SoundGenerator, TwoRunsWriteTheSameBytes) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     for (const std::string& name : description_names()) {
         SCOPED_TRACE(name);
-        const std::string again = read_bytes(dir + "/" + name + ".wav");
+        const std::string again = read_text(dir + "/" + name + ".wav");
         ASSERT_FALSE(again.empty());
-        EXPECT_TRUE(again == read_bytes(built_wav(name)));
+        EXPECT_TRUE(again == read_text(built_wav(name)));
     }
 }
 
@@ -126,7 +119,7 @@ TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
     for (const std::string& name : description_names()) {
         SCOPED_TRACE(name);
         Wav w;
-        ASSERT_TRUE(read_wav(read_bytes(built_wav(name)), w));
+        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
         EXPECT_EQ(w.channels, 1u);
         EXPECT_EQ(w.bits, 16u);
         EXPECT_EQ(w.rate, 22050u);

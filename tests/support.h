@@ -2,6 +2,7 @@
 // content directories to start the game in.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct Recorder {
     std::vector<int> modes;        // graphics modes asked for
     int fail_modes_from = -1;      // from this request on (0 = the first), set_mode fails
     int frames = 0;                // frames shown
+    std::vector<int> sounds;       // sounds made (SOUND_JUMP and the rest)
 };
 
 // Wires g's platform to r.
@@ -48,6 +50,14 @@ void release_input(GameState& g);
 
 // Frees what start-up made (levels, back buffer, pictures).
 void free_game(GameState& g);
+
+// A whole file's bytes ("" when it cannot be read), and text split into lines.
+std::string read_text(const std::string& path);
+std::vector<std::string> lines_of(const std::string& text);
+
+// The top-level keys of one flat JSON object line (as the headless tools print), each with its
+// value's text as written: strings keep their quotes, arrays their brackets.
+std::map<std::string, std::string> json_fields(const std::string& line);
 
 // A PNG read back as 8-bit RGB, row by row, three bytes a pixel.
 struct Image {

@@ -6,6 +6,20 @@ std::atomic<int> speed_counter{0};
 
 void increment_speed_counter() { speed_counter.fetch_add(1); }
 
+void sound_event(GameState& g, int sound) {
+    if (g.sound.muted == 0 && g.platform.play_sound != nullptr) g.platform.play_sound(g.platform.ctx, sound);
+}
+
+void mute_key(GameState& g) {
+    SoundSwitch& s = g.sound;
+    if (!key_held(g, KEY_M)) {
+        s.latch = 0;
+    } else if (s.latch == 0) {
+        s.muted = s.muted ? 0 : 1;
+        s.latch = 1;
+    }
+}
+
 void show_message(GameState& g, const char* text) {
     if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
 }
@@ -31,6 +45,7 @@ namespace {
 bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&)) {
     while (speed_counter.load() > 0) {
         if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
+        mute_key(g);
         tick(g);
         if (g.end_status >= 0) return false;
         speed_counter.fetch_sub(1);

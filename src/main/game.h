@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "content/content.h"
+#include "content/sounds.h"
 #include "draw/draw.h"
 #include "main/platform.h"
 #include "play/play.h"
@@ -20,6 +21,12 @@ enum {
 // Update ticks owed; the timer thread adds, the frame loop takes.
 extern std::atomic<int> speed_counter;
 void increment_speed_counter();
+
+// M mutes and unmutes on every screen; the game starts with sound on.
+struct SoundSwitch {
+    unsigned char muted = 0;
+    unsigned char latch = 0;  // M still held since it last switched
+};
 
 struct GameState {
     int ticks_per_second = 30;
@@ -45,6 +52,7 @@ struct GameState {
     int end_status = -1;
 
     Platform platform;
+    SoundSwitch sound;
 };
 
 // The input the platform reports at this moment.
@@ -52,6 +60,11 @@ bool key_held(const GameState& g, int scancode);
 int pointer_x(const GameState& g);
 int pointer_y(const GameState& g);
 int pointer_buttons(const GameState& g);
+
+// Reports a sound to the platform unless the player has muted the game.
+void sound_event(GameState& g, int sound);
+// The mute key, read once at the head of every tick on every screen: holding M switches once.
+void mute_key(GameState& g);
 
 // Shows a message box through the platform.
 void show_message(GameState& g, const char* text);

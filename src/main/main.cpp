@@ -6,6 +6,7 @@
 
 #include "main/game.h"
 #include "main/library_input.h"
+#include "main/library_sound.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ int run() {
 
     const int status = start_content(g);
     if (status >= 0) return status;
+    // Sound is optional: the game plays the same, silent, when it cannot be had.
+    static LibrarySound sound;
+    start_library_sound(g.platform, sound, "sounds.dat");
 
     const int end = run_frame_loop(g);
     if (end == 0 && g.quit_flag != 0) clean_up(g);

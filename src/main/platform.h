@@ -24,7 +24,7 @@ struct HeldInput {
 // The input of one tick as a script line gives it.
 struct TickInput {
     bool left = false, right = false, up = false, down = false;
-    bool x = false, p = false, enter = false, esc = false, q = false;
+    bool x = false, p = false, enter = false, esc = false, q = false, m = false;
     bool button = false;
     int mouse_x = 0, mouse_y = 0;
 };
@@ -53,6 +53,9 @@ struct Platform {
     // Asked at the head of every pass of the frame loop: non-zero once the player has asked the
     // window to close (its close button). The request may come from another thread.
     int (*close_requested)(void* ctx) = nullptr;
+    // A sound the game makes (SOUND_JUMP and the rest, content/sounds.h), reported the moment it
+    // happens; the game has already left out what the player muted. Null: the game is silent.
+    void (*play_sound)(void* ctx, int sound) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };
