@@ -20,8 +20,9 @@ void silence_alsa() {
     // Kept loaded for the whole run: the handler must outlive every call into ALSA.
 }
 
-void library_play_sound(void* ctx, int sound) {
-    LibrarySound& s = *static_cast<LibrarySound*>(ctx);
+}  // namespace
+
+void play_library_sound(LibrarySound& s, int sound) {
     if (sound < 0 || sound >= SOUND_COUNT || s.set.samples[sound] == nullptr) return;
     int& slot = s.voice[sound];
     if (slot == 0) slot = allocate_voice(s.set.samples[sound]) + 1;  // stays 0 when none is free
@@ -32,13 +33,9 @@ void library_play_sound(void* ctx, int sound) {
     voice_start(v);
 }
 
-}  // namespace
-
-void start_library_sound(Platform& p, LibrarySound& s, const char* archive) {
+bool start_library_sound(LibrarySound& s, const char* archive) {
     silence_alsa();
     reserve_voices(SOUND_COUNT, 0);
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return;
-    if (load_sound_set(s.set, archive) == 0) return;
-    p.ctx = &s;
-    p.play_sound = library_play_sound;
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return false;
+    return load_sound_set(s.set, archive) > 0;
 }

@@ -1,8 +1,7 @@
-// The library's digital sound behind the platform's play_sound: the game wires it at start-up.
+// The library's digital sound: what the game wires to the platform's play_sound at start-up.
 #pragma once
 
 #include "content/sounds.h"
-#include "main/platform.h"
 
 struct LibrarySound {
     SoundSet set;
@@ -11,7 +10,10 @@ struct LibrarySound {
     int voice[SOUND_COUNT] = {};  // the voice number + 1; 0: none yet
 };
 
-// Starts the library's digital sound without MIDI and loads the sound archive from the working
-// directory; on success points p.play_sound (and p.ctx) at s. Without a sound device, a working
-// driver or a sound archive the checks accept, the game stays silent and nothing is printed.
-void start_library_sound(Platform& p, LibrarySound& s, const char* archive);
+// Starts the library's digital sound without MIDI and loads the sound archive. Returns whether
+// anything can be heard: without a working driver or an archive the checks accept, the game
+// stays silent. Nothing is printed either way.
+bool start_library_sound(LibrarySound& s, const char* archive);
+
+// Plays one of the sounds from its start.
+void play_library_sound(LibrarySound& s, int sound);
