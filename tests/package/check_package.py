@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 ICON_SIZES = (32, 48, 128, 256)
-CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
+CONTENT = ["datafile.dat", "sounds.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
           ["Level%d.kmp" % n for n in range(1, 9)]
 # Every file of the package with its mode; directories are checked apart.
 FILES = dict(
