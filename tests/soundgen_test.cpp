@@ -142,4 +142,23 @@ TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
     }
 }
 
+// The library plays a centred voice at half its level on each channel and adds the voices up:
+// the six loudest sounds at once (more than ever coincide: a landing, a jump, a step, the key,
+// the door and a sign in one tick) still stay under full scale.
+TEST(SoundGenerator, TheSixLoudestAtOnceStayUnderFullScaleInTheMix) {
+    std::vector<int> peaks;
+    for (const std::string& name : description_names()) {
+        Wav w;
+        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
+        int peak = 0;
+        for (const int v : w.samples) peak = std::max(peak, std::abs(v));
+        peaks.push_back(peak);
+    }
+    std::sort(peaks.rbegin(), peaks.rend());
+    ASSERT_GE(peaks.size(), 6u);
+    long sum = 0;
+    for (size_t i = 0; i < 6; ++i) sum += peaks[i];
+    EXPECT_LT(sum / 2, 32767);
+}
+
 }  // namespace
