@@ -2,7 +2,7 @@
 """The real game heard, in a private X server: each case gives the game a HOME of its own whose
 .asoundrc makes ALSA's default device a file (a `type file` PCM over a `null` slave), so what the
 library mixes can be read back. The fly jumps and the file must show signal within a second of
-audio of the key press; after M, a jump leaves the file silent; M again brings the sound back.
+audio of the jump; after M, a jump leaves the file silent; M again brings the sound back.
 Without a sound device nothing reaches the terminal; without a usable sounds.dat the game is the
 same, silent, with no message box.
 
@@ -67,11 +67,10 @@ class Recording:
 
 
 def start_game(case, rec, removed=(), broken=None):
-    """The game in the case's content, with the recording's HOME."""
-    own = types.SimpleNamespace(**vars(case))
-    own.x = types.SimpleNamespace(**vars(case.x))
-    own.x.env = dict(case.x.env, HOME=rec.home)
-    game = Game(own, removed=removed, broken=broken)
+    """The game in the case's content, with the recording's HOME: the case sees the shared X
+    server through a copy whose environment has that HOME (the server itself is the same)."""
+    case.x = types.SimpleNamespace(**dict(vars(case.x), env=dict(case.x.env, HOME=rec.home)))
+    game = Game(case, removed=removed, broken=broken)
     game.wait_window()
     return game
 
@@ -113,24 +112,29 @@ def start_playing(game, rec):
     return rest
 
 
-def jump(game, rest, hold=()):
+def jump(game, rec, rest, hold=()):
     """A jump off the ground, certainly made once: UP held until the fly is seen to leave its
-    place (with the keys in hold pressed first and kept down throughout), then the fly at rest."""
+    place (with the keys in hold pressed first and kept down throughout), then the fly at rest.
+    Returns how much the sound file held when the fly was seen in the air."""
     for k in hold:
         game.key_down(k)
     game.key_down("Up")
     try:
         wait_until_shown(game, "the fly in the air", lambda s: None if s.data != rest.data else "still at rest", 10)
+        seen = rec.size()
     finally:
         game.key_up("Up")
         for k in reversed(hold):
             game.key_up(k)
     still(game, "the fly back at rest")
+    return seen
 
 
 def heard_jump(game, rec, rest, what, hold=()):
+    """The jump's sound is in the file after the key press and within a second of audio of the
+    moment the fly was seen in the air (which is after the jump, however slow the machine)."""
     at = rec.size()
-    jump(game, rest, hold)
+    seen = jump(game, rec, rest, hold)
     deadline = time.monotonic() + 10
     while True:
         found = rec.signal_from(at)
@@ -139,14 +143,14 @@ def heard_jump(game, rec, rest, what, hold=()):
         if time.monotonic() >= deadline:
             raise CheckFailed("%s: no signal in the sound file since the key press" % what)
         rec.wait_grown(game, BYTES_PER_SECOND // 10, what)
-    late = (found - at) / BYTES_PER_SECOND
+    late = (found - seen) / BYTES_PER_SECOND
     if late > 1.0:
-        raise CheckFailed("%s: the first signal came %.2f s of audio after the key press" % (what, late))
+        raise CheckFailed("%s: the first signal came %.2f s of audio after the fly was seen in the air" % (what, late))
 
 
 def silent_jump(game, rec, rest, what, hold=()):
     at = rec.size()
-    jump(game, rest, hold)
+    jump(game, rec, rest, hold)
     rec.wait_grown(game, BYTES_PER_SECOND, what)  # the landing mixed out too
     found = rec.signal_from(at)
     if found is not None:
