@@ -140,6 +140,7 @@ class ScreenSounds : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(start_in(g, rec, content_dir()), -1);
+        record_sounds(g, rec);
         g.platform.draw_frames = 0;
         release_input(g);
     }

@@ -43,6 +43,10 @@ void record_platform(GameState& g, Recorder& r) {
     g.platform.message = rec_message;
     g.platform.set_mode = rec_set_mode;
     g.platform.show_frame = rec_show_frame;
+}
+
+void record_sounds(GameState& g, Recorder& r) {
+    g.platform.ctx = &r;
     g.platform.play_sound = rec_sound;
 }
 

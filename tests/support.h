@@ -22,6 +22,8 @@ struct Recorder {
 
 // Wires g's platform to r.
 void record_platform(GameState& g, Recorder& r);
+// Records the sounds the game makes in r too (the platform's context must stay r).
+void record_sounds(GameState& g, Recorder& r);
 
 // The built content directory (pictures and shipped levels).
 std::string content_dir();
