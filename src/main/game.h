@@ -28,6 +28,13 @@ struct SoundSwitch {
     unsigned char latch = 0;  // M still held since it last switched
 };
 
+// Pad buttons held when the place changed (a screen left, the pause menu opened or closed) keep
+// their old meaning: they count again once let go, so the A that chose "Continue" does not jump.
+struct PadLatch {
+    int place = -1;
+    unsigned stale = 0;
+};
+
 struct GameState {
     int ticks_per_second = 30;
     int screen_width = 640;
@@ -52,15 +59,22 @@ struct GameState {
     int end_status = -1;
 
     Platform platform;
+    PadLatch pad_latch;
     SoundSwitch sound;
 };
 
-// The input the platform reports at this moment.
+// The input the platform reports at this moment. A key is held on the keyboard or by the pad.
 bool key_held(const GameState& g, int scancode);
+// CHOOSE_PLAY or CHOOSE_HELP held (by the pad).
+bool choice_held(const GameState& g, int choice);
 int pointer_x(const GameState& g);
 int pointer_y(const GameState& g);
 int pointer_buttons(const GameState& g);
 
+// Where the pad is used now (PAD_ON_MENUS, PAD_IN_PLAY, PAD_IN_PAUSE).
+int pad_place(const GameState& g);
+// Before every tick: notes the pad buttons held across a change of place.
+void settle_pad(GameState& g);
 // Reports a sound to the platform unless the player has muted the game.
 void sound_event(GameState& g, int sound);
 // The mute key, read once at the head of every tick on every screen: holding M switches once.
