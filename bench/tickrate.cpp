@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench_game.h"
+#include "desktop/desktop.h"
 #include "main/library_sound.h"
 
 namespace {
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wingless-tickrate: cannot set up the library (is a display available?)\n");
         return 1;
     }
+    install_stop_signals();
+    end_when_display_lost("wingless-tickrate");
     static GameState g;
     static Counts counts;
     g.platform.ctx = &counts;
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!load_game(g, argv[1])) return 1;
-    while (counts.frames == 0) run_frame_pass(g);
+    while (counts.frames == 0 && stop_signal() == 0) run_frame_pass(g);
     const double startup = std::chrono::duration<double>(Clock::now() - entered).count();
     // As the game does: the sound starts once the first frame is on screen.
     static LibrarySound sound;
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
     const int owed_before = speed_counter.load();
     const Clock::time_point began = Clock::now();
     double elapsed = 0;
-    while (elapsed < seconds) {
+    while (elapsed < seconds && stop_signal() == 0) {
         run_frame_pass(g);
         elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     }
@@ -152,6 +155,6 @@ int main(int argc, char** argv) {
     std::printf("sound: %s, %lld sounds made\n", heard ? "on" : "off (no device or no sounds.dat)", counts.sounds);
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
-    return 0;
+    return exit_status_after(0);
 }
 END_OF_MAIN()

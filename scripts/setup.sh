@@ -13,6 +13,7 @@ game_packages=(
   liballegro4-dev      # the library, and dat for the pictures' archive
   x11-utils            # xmessage: the library's message boxes on X11
   libpng-dev           # the icons and the frame tool write PNG
+  libx11-dev           # the end of the game when the display goes away
 )
 test_packages=(
   libgtest-dev

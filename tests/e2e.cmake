@@ -11,3 +11,12 @@ foreach(case ${WINGLESS_E2E_CASES})
     --work ${CMAKE_BINARY_DIR}/e2e --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND}
     ${case})
 endforeach()
+
+# Signals and a lost display: the game and the editor started and signalled again and again
+# (20 starts of the game, 12 of the editor), and the X server ended during play (6 times).
+foreach(case signals_game signals_editor display_lost)
+  add_window_test(e2e.${case} 600 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signal_e2e.py
+    --game $<TARGET_FILE:wingless> --editor $<TARGET_FILE:wingless-edit>
+    --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e
+    --runs 20 --editor-runs 12 --lost-runs 6 ${case})
+endforeach()

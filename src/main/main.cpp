@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "desktop/desktop.h"
 #include "main/game.h"
 #include "main/library_input.h"
 #include "main/library_pad.h"
@@ -44,7 +45,7 @@ void forget_focus_moves() {
 
 void library_message(void*, const char* text) {
     box_has_focus.store(1);
-    allegro_message("%s", text);
+    message_box(text);
     forget_focus_moves();
 }
 
@@ -87,12 +88,13 @@ END_OF_FUNCTION(timer_tick)
 
 // Set by the library's input thread when the window manager asks the window to close; the frame
 // loop reads it at the head of its next pass, also when a message box held it up meanwhile.
+// A signal (SIGTERM, SIGINT, SIGHUP) asks the same, and ends a message box at once.
 std::atomic<int> close_button_pressed{0};
 
 void on_close_button() { close_button_pressed.store(1); }
 END_OF_FUNCTION(on_close_button)
 
-int library_close_requested(void*) { return close_button_pressed.load(); }
+int library_close_requested(void*) { return close_button_pressed.load() != 0 || stop_signal() != 0; }
 
 void library_play_sound(void* ctx, int sound) { play_library_sound(static_cast<Machine*>(ctx)->sound, sound); }
 
@@ -104,6 +106,8 @@ int fail(const char* what) {
 
 int run() {
     if (allegro_init() != 0) return fail("the game library (no display?)");
+    install_stop_signals();
+    end_when_display_lost("wingless");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");
@@ -135,12 +139,12 @@ int run() {
     watch_focus();
 
     const int status = start_content(g);
-    if (status >= 0) return status;
+    if (status >= 0) return exit_status_after(status);
 
     const int end = run_frame_loop(g);
     if (end == 0 && g.quit_flag != 0) clean_up(g);
     else release_levels(g);
-    return end;
+    return exit_status_after(end);
 }
 
 }  // namespace
