@@ -72,6 +72,7 @@ def start_game(case, rec, removed=(), broken=None):
     case.x = types.SimpleNamespace(**dict(vars(case.x), env=dict(case.x.env, HOME=rec.home)))
     game = Game(case, removed=removed, broken=broken)
     game.wait_window()
+    game.focus()  # before play: a window without the focus in play pauses the game
     return game
 
 
