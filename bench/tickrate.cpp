@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real frame loop in a real window: the library set up as the game sets it up, the timer
 // callback at 30 a second, then frame passes on the play screen of the largest level for a
 // while, counting the ticks run. Also the start-up time to the first title frame and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs wingless-tickrate in a private X server and removes the server afterwards. The sound is
 # mixed for real: a HOME of its own makes ALSA's default device a file (/dev/null), as if a
 # sound card were there.

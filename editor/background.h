@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Work that plays the game's tick away from the editor's window. Every simulation of the level kit
 // sets the library's global input state (key[] and the mouse), which in the editor is the live
 // keyboard and pointer; so the work runs in a forked child process, which has its own copy of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] [--stats] LEVEL.kmp

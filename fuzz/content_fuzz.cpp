@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: arbitrary bytes as an archive (the sprites' or the sounds') and as a bitmap file.
 // Each is checked by the game's content checks; what they accept is written to a file and loaded
 // by the library's own loader, which must then succeed, and every byte of every loaded object

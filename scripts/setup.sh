@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed on Debian 12 (only what is missing) and builds the game.
 # Usage: scripts/setup.sh [--tests] [--package] [--asan]
 #   no option   what the game needs, and builds build/
@@ -21,9 +22,10 @@ test_packages=(
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
   dpkg-dev lintian                    # the package tests
+  appstream desktop-file-utils        # the package's software centre and desktop entries
 )
 package_packages=(
-  dpkg-dev             # dpkg-shlibdeps: the package's library dependencies
+  dpkg-dev             # dpkg-shlibdeps and dpkg-buildflags: library dependencies, hardening
 )
 
 tests=0 asan=0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken picture files: each one, made here from the good content, is either refused with the
 // message of the file it breaks (and start-up stops) or, where it is in fact usable, starts the
 // game without a message. Never a crash, a sanitizer report or a wait.

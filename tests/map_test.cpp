@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level file reader: the worked example, the format's edge cases and value clamping.
 #include <gtest/gtest.h>
 

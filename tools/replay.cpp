@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the game logic without a window on a scripted input, one JSON line per tick (its state
 // and the sounds the game made in it).
 //   wingless-replay [--pass K] SCRIPT

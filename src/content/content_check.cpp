@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content_check.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content files' own reader: checks an archive (the sprites' or the sounds') and the bitmap
 // files before the library loads them. The library trusts its files; a broken one can make it crash, corrupt its
 // heap or wait forever. Only a file whose structure the library is known to read safely passes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/game.h"
 
 #include <allegro.h>

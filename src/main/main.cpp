@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's entry: the library, its devices, the timer and the window, wired to the game logic.
 #include <allegro.h>
 
@@ -9,6 +10,7 @@
 #include "main/library_input.h"
 #include "main/library_pad.h"
 #include "main/library_sound.h"
+#include "main/window_identity.h"
 
 namespace {
 
@@ -105,9 +107,11 @@ int fail(const char* what) {
 }
 
 int run() {
+    name_the_window();
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();
     end_when_display_lost("wingless");
+    set_window_title("Wingless");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the game logic and the machine: input, message boxes, graphics modes, the
 // screen, and hooks around each tick. The game wires it to the library; tests and tools to a
 // recorder that holds its own input.

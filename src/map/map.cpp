@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map/map.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packs generated files into one of the game's archives: the bitmaps into datafile.dat, the
 # sounds into sounds.dat.
 #   cmake -DDAT=dat -DART_DIR=dir -DOUT=out.dat -DNAMES=a,b,c [-DTYPE=SAMP] -P pack.cmake
