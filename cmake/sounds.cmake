@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game's sounds: made from the text descriptions in data/sound by wingless-soundgen, one
 # WAV file each, then packed into content/sounds.dat with dat (each object named after its
 # description). The game plays them when the archive is there and sound works; without it the

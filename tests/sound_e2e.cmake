@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game heard in a private X server: ALSA's default device as a file, read back by the test.
 # Each case is its own test, labelled e2e, holding the same lock as the other window tests.
 find_package(Python3 COMPONENTS Interpreter)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game reports to be heard: along the shipped solutions (played headless, one after
 // the other, through the whole game), on the title and help screens and in the pause menu, with
 // M muting; and the sound archive, whose absence or damage only makes the game silent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound generator: every description in data/sound makes the same bytes as recorded in
 // tests/sound/checksums.txt, run after run, and every sound is one the mixer can take: mono,
 // 16-bit, 22050 Hz, a low peak, silent at both ends, short unless it is a jingle.

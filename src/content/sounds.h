@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's sounds: what happens that is heard, the archive that holds them, and its loading.
 // Sound is optional: without the archive, or with one the checks refuse, the game is silent and
 // otherwise the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/library_sound.h"
 
 #include <allegro.h>

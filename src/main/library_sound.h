@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's digital sound: what the game wires to the platform's play_sound at start-up.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The real game heard, in a private X server: each case gives the game a HOME of its own whose
 .asoundrc makes ALSA's default device a file (a `type file` PCM over a `null` slave), so what the
 library mixes can be read back. The fly jumps and the file must show signal within a second of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wingless sound generator.
 //
 // Reads one short text description per sound (data/sound/*.txt: a waveform with its pitch
