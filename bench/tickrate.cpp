@@ -2,7 +2,8 @@
 // The real frame loop in a real window: the library set up as the game sets it up, the timer
 // callback at 30 a second, then frame passes on the play screen of the largest level for a
 // while, counting the ticks run. Also the start-up time to the first title frame and the
-// resident memory.
+// resident memory. Sound is started as the game starts it (after the first frame); during the measured window UP is held,
+// so the fly jumps and lands again and again and its sounds are played (counted as they come).
 //   wingless-tickrate CONTENT_DIR [SECONDS]      (needs a display: bench/tickrate.sh gives one)
 #include <allegro.h>
 
@@ -17,6 +18,7 @@
 
 #include "bench_game.h"
 #include "desktop/desktop.h"
+#include "main/library_sound.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ struct Counts {
     Clock::time_point first_tick, last_tick;
     long long frames = 0;
     long long messages = 0;
+    long long sounds = 0;
+    LibrarySound* sound = nullptr;  // null: silent
 };
 
 void count_tick(void* ctx) {
@@ -40,6 +44,11 @@ void count_frame(void* ctx, BITMAP* frame) {
 }
 // A death's message box would stop the loop; the measurement counts it instead.
 void count_message(void* ctx, const char*) { static_cast<Counts*>(ctx)->messages++; }
+void count_sound(void* ctx, int sound) {
+    Counts& c = *static_cast<Counts*>(ctx);
+    c.sounds++;
+    if (c.sound != nullptr) play_library_sound(*c.sound, sound);
+}
 int window_mode(void*, int mode) {
     return set_gfx_mode(mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
 }
@@ -95,6 +104,7 @@ int main(int argc, char** argv) {
     g.platform.set_mode = window_mode;
     g.platform.show_frame = count_frame;
     g.platform.before_tick = count_tick;
+    g.platform.play_sound = count_sound;
     LOCK_FUNCTION(timer_tick);
     if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0) return 1;
     set_color_depth(32);
@@ -105,13 +115,21 @@ int main(int argc, char** argv) {
     if (!load_game(g, argv[1])) return 1;
     while (counts.frames == 0 && stop_signal() == 0) run_frame_pass(g);
     const double startup = std::chrono::duration<double>(Clock::now() - entered).count();
+    // As the game does: the sound starts once the first frame is on screen.
+    static LibrarySound sound;
+    const Clock::time_point sound_began = Clock::now();
+    const bool heard = start_library_sound(sound, "sounds.dat");
+    const double sound_startup = std::chrono::duration<double>(Clock::now() - sound_began).count();
     std::printf("start-up to the first title frame: %.1f ms (+ %.0f ms from exec to main, 10 ms steps)\n",
                 startup * 1e3, before_main * 1e3);
+    std::printf("then the sound started (driver and sounds.dat): %.1f ms\n", sound_startup * 1e3);
     std::printf("after start-up: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
 
     const int level = largest_level(g);
     play_level(g, level);
     counts = Counts{};
+    counts.sound = heard ? &sound : nullptr;
+    g.platform.held.key[KEY_UP] = 1;
     const int owed_before = speed_counter.load();
     const Clock::time_point began = Clock::now();
     double elapsed = 0;
@@ -135,6 +153,7 @@ int main(int argc, char** argv) {
         std::printf("first to last tick: %lld ticks in %.4f s, %.4f per second, ratio to 30: %.5f (%+.3f%%)\n",
                     counts.ticks - 1, span, spaced, spaced / 30.0, (spaced / 30.0 - 1.0) * 100.0);
     }
+    std::printf("sound: %s, %lld sounds made\n", heard ? "on" : "off (no device or no sounds.dat)", counts.sounds);
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
     return exit_status_after(0);

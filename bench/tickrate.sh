@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs wingless-tickrate in a private X server and removes the server afterwards.
+# Runs wingless-tickrate in a private X server and removes the server afterwards. The sound is
+# mixed for real: a HOME of its own makes ALSA's default device a file (/dev/null), as if a
+# sound card were there.
 #   bench/tickrate.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build=$(cd "${1:?usage: bench/tickrate.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -9,6 +11,8 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -f "$fifo"' EXIT
+home=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$fifo" "$home"' EXIT
+echo 'pcm.!default { type file; slave.pcm "null"; file "/dev/null"; format "raw" }' >"$home/.asoundrc"
 read -r -t 15 display <"$fifo"
-DISPLAY=:$display timeout $((seconds + 60)) "$build/bench/wingless-tickrate" "$build/content" "$seconds"
+HOME=$home DISPLAY=:$display timeout $((seconds + 60)) "$build/bench/wingless-tickrate" "$build/content" "$seconds"

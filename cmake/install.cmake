@@ -97,7 +97,7 @@ install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
               if(NOT rc EQUAL 0)
                 message(FATAL_ERROR \"objcopy could not strip the program's notes\")
               endif()")
-install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
+install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
         DESTINATION share/games/wingless)
 install(FILES ${WINGLESS_DIST}/${WINGLESS_ID}.desktop DESTINATION share/applications)
 install(FILES ${WINGLESS_DIST_OUT}/${WINGLESS_ID}.metainfo.xml DESTINATION share/metainfo)

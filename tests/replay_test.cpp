@@ -33,21 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
-
 std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return "";
@@ -81,41 +66,6 @@ std::vector<std::string> words(const std::string& s) {
     }
     if (!cur.empty()) out.push_back(cur);
     return out;
-}
-
-// The top-level keys of one flat JSON object line, each with its value's text as written.
-std::map<std::string, std::string> json_fields(const std::string& line) {
-    std::map<std::string, std::string> f;
-    size_t i = line.find('{');
-    if (i == std::string::npos) return f;
-    ++i;
-    while (i < line.size() && line[i] == '"') {
-        const size_t key_end = line.find('"', i + 1);
-        if (key_end == std::string::npos) break;
-        const std::string name = line.substr(i + 1, key_end - i - 1);
-        i = key_end + 2;  // past the quote and the colon
-        const size_t start = i;
-        int depth = 0;
-        bool quoted = false;
-        for (; i < line.size(); ++i) {
-            const char c = line[i];
-            if (quoted) {
-                if (c == '\\') ++i;
-                else if (c == '"') quoted = false;
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if ((c == ',' || c == '}') && depth == 0) {
-                break;
-            }
-        }
-        f[name] = line.substr(start, i - start);
-        ++i;
-    }
-    return f;
 }
 
 int type_code(const std::string& word) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,8 @@ int rec_set_mode(void* ctx, int mode) {
 
 void rec_show_frame(void* ctx, BITMAP*) { static_cast<Recorder*>(ctx)->frames++; }
 
+void rec_sound(void* ctx, int sound) { static_cast<Recorder*>(ctx)->sounds.push_back(sound); }
+
 }  // namespace
 
 void record_platform(GameState& g, Recorder& r) {
@@ -41,6 +44,11 @@ void record_platform(GameState& g, Recorder& r) {
     g.platform.message = rec_message;
     g.platform.set_mode = rec_set_mode;
     g.platform.show_frame = rec_show_frame;
+}
+
+void record_sounds(GameState& g, Recorder& r) {
+    g.platform.ctx = &r;
+    g.platform.play_sound = rec_sound;
 }
 
 std::string content_dir() { return WINGLESS_CONTENT_DIR; }
@@ -119,4 +127,53 @@ bool read_png(const std::string& path, Image& img) {
     const bool ok = png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+std::string read_text(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+std::map<std::string, std::string> json_fields(const std::string& line) {
+    std::map<std::string, std::string> f;
+    size_t i = line.find('{');
+    if (i == std::string::npos) return f;
+    ++i;
+    while (i < line.size() && line[i] == '"') {
+        const size_t key_end = line.find('"', i + 1);
+        if (key_end == std::string::npos) break;
+        const std::string name = line.substr(i + 1, key_end - i - 1);
+        i = key_end + 2;  // past the quote and the colon
+        const size_t start = i;
+        int depth = 0;
+        bool quoted = false;
+        for (; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted) {
+                if (c == '\\') ++i;
+                else if (c == '"') quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if ((c == ',' || c == '}') && depth == 0) {
+                break;
+            }
+        }
+        f[name] = line.substr(start, i - start);
+        ++i;
+    }
+    return f;
 }

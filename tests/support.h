@@ -3,6 +3,7 @@
 // content directories to start the game in.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@ struct Recorder {
     std::vector<int> modes;        // graphics modes asked for
     int fail_modes_from = -1;      // from this request on (0 = the first), set_mode fails
     int frames = 0;                // frames shown
+    std::vector<int> sounds;       // sounds made (SOUND_JUMP and the rest)
 };
 
 // Wires g's platform to r.
 void record_platform(GameState& g, Recorder& r);
+// Records the sounds the game makes in r too (the platform's context must stay r).
+void record_sounds(GameState& g, Recorder& r);
 
 // The built content directory (pictures and shipped levels).
 std::string content_dir();
@@ -49,6 +53,14 @@ void release_input(GameState& g);
 
 // Frees what start-up made (levels, back buffer, pictures).
 void free_game(GameState& g);
+
+// A whole file's bytes ("" when it cannot be read), and text split into lines.
+std::string read_text(const std::string& path);
+std::vector<std::string> lines_of(const std::string& text);
+
+// The top-level keys of one flat JSON object line (as the headless tools print), each with its
+// value's text as written: strings keep their quotes, arrays their brackets.
+std::map<std::string, std::string> json_fields(const std::string& line);
 
 // A PNG read back as 8-bit RGB, row by row, three bytes a pixel.
 struct Image {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Runs the game logic without a window on a scripted input, one JSON line per tick.
+// Runs the game logic without a window on a scripted input, one JSON line per tick (its state
+// and the sounds the game made in it).
 //   wingless-replay [--pass K] SCRIPT
 //   wingless-replay --dump [SCRIPT]
 #include <allegro.h>
@@ -95,7 +96,9 @@ int run(int argc, char** argv) {
         speed_counter.store(static_cast<int>(std::min(pass, left)));
         run_frame_pass(g);
         if (g.end_status >= 0) {
-            if (g.end_status == 0) std::printf("{\"t\":%d,\"event\":\"win\"}\n", h.tick);
+            // The winning tick ends the game before its state line: its sounds go here.
+            if (g.end_status == 0)
+                std::printf("{\"t\":%d,\"event\":\"win\",\"sounds\":%s}\n", h.tick, sound_list(h.sounds).c_str());
             return g.end_status;
         }
     }

@@ -35,6 +35,7 @@ int headless_set_mode(void*, int) { return 0; }
 void headless_before_tick(void* ctx) {
     Headless& h = *static_cast<Headless*>(ctx);
     ++h.tick;
+    h.sounds.clear();
     HeldInput& held = h.game->platform.held;
     if (h.script == nullptr || h.step >= h.script->steps.size()) {
         hold_input(held, TickInput{});
@@ -50,8 +51,10 @@ void headless_before_tick(void* ctx) {
 
 void headless_after_tick(void* ctx) {
     const Headless& h = *static_cast<Headless*>(ctx);
-    if (h.print_states && h.game != nullptr) print_line(h, state_line(*h.game, h.tick));
+    if (h.print_states && h.game != nullptr) print_line(h, state_line(*h.game, h.tick, h.sounds));
 }
+
+void headless_sound(void* ctx, int sound) { static_cast<Headless*>(ctx)->sounds.push_back(sound); }
 
 }  // namespace
 
@@ -64,6 +67,7 @@ int headless_start(GameState& g, Headless& h) {
     g.platform.set_mode = headless_set_mode;
     g.platform.before_tick = headless_before_tick;
     g.platform.after_tick = headless_after_tick;
+    g.platform.play_sound = headless_sound;
     g.platform.draw_frames = 0;
     h.game = &g;
     return start_content(g);

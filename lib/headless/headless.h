@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "headless/script.h"
 
@@ -18,6 +19,7 @@ struct Headless {
     long long used = 0;     // ticks of that step already fed
     bool print_states = true;
     GameState* game = nullptr;  // the game fed and reported on
+    std::vector<int> sounds;    // the sounds of the tick being run, in the order made
 };
 
 // Ticks the script still holds.

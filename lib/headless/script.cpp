@@ -87,6 +87,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
                 case 'E': in.enter = true; break;
                 case 'S': in.esc = true; break;
                 case 'Q': in.q = true; break;
+                case 'M': in.m = true; break;
                 case 'B': in.button = true; break;
                 case '-': break;
                 case '@': {

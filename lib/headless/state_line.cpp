@@ -38,7 +38,7 @@ std::string start_line(const GameState& g) {
            ",\"help_h\":" + std::to_string(s.btn_help1->h) + "}";
 }
 
-std::string state_line(const GameState& g, int t) {
+std::string state_line(const GameState& g, int t, const std::vector<int>& sounds) {
     const PlayerState& p = g.ps;
     const LevelProgress& lp = g.progress;
     const PauseMenu& m = g.pause;
@@ -85,6 +85,7 @@ std::string state_line(const GameState& g, int t) {
     num("cl", p.can_move_left);
     num("cr", p.can_move_right);
     num("head", p.head_free);
+    num("muted", g.sound.muted);
 
     const std::vector<object>& list = current_objects(g);
     std::string taken = "[", robots = "[";
@@ -105,5 +106,15 @@ std::string state_line(const GameState& g, int t) {
     }
     field("taken", taken + "]");
     field("robots", robots + "]");
+    field("sounds", sound_list(sounds));
     return s + "}";
+}
+
+std::string sound_list(const std::vector<int>& sounds) {
+    std::string s = "[";
+    for (const int k : sounds) {
+        if (s.size() > 1) s += ',';
+        s += json_string(k >= 0 && k < SOUND_COUNT ? sound_names[k] : "?");
+    }
+    return s + "]";
 }

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct GameState;
 
 // The fly's box and the button sizes, as the {"event":"start"} line.
 std::string start_line(const GameState& g);
 
-// One JSON object holding the state after tick t.
-std::string state_line(const GameState& g, int t);
+// One JSON object holding the state after tick t, and the names of the sounds made in it.
+std::string state_line(const GameState& g, int t, const std::vector<int>& sounds = {});
+
+// Sound numbers as a JSON array of their names.
+std::string sound_list(const std::vector<int>& sounds);
 
 // Text as a JSON string literal, quotes included.
 std::string json_string(const std::string& text);

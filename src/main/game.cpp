@@ -7,6 +7,20 @@ std::atomic<int> speed_counter{0};
 
 void increment_speed_counter() { speed_counter.fetch_add(1); }
 
+void sound_event(GameState& g, int sound) {
+    if (g.sound.muted == 0 && g.platform.play_sound != nullptr) g.platform.play_sound(g.platform.ctx, sound);
+}
+
+void mute_key(GameState& g) {
+    SoundSwitch& s = g.sound;
+    if (!key_held(g, KEY_M)) {
+        s.latch = 0;
+    } else if (s.latch == 0) {
+        s.muted = s.muted ? 0 : 1;
+        s.latch = 1;
+    }
+}
+
 void show_message(GameState& g, const char* text) {
     if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
 }
@@ -38,6 +52,7 @@ bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&
     while (speed_counter.load() > 0) {
         if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
         settle_pad(g);
+        mute_key(g);
         // Asked on every screen, so a switch away made on the title is not taken for one in play.
         if (window_was_away(g) && g.screen_state == SCREEN_PLAY) pause_while_away(g);
         else tick(g);

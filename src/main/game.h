@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "content/content.h"
+#include "content/sounds.h"
 #include "draw/draw.h"
 #include "main/platform.h"
 #include "play/play.h"
@@ -21,6 +22,12 @@ enum {
 // Update ticks owed; the timer thread adds, the frame loop takes.
 extern std::atomic<int> speed_counter;
 void increment_speed_counter();
+
+// M mutes and unmutes on every screen; the game starts with sound on.
+struct SoundSwitch {
+    unsigned char muted = 0;
+    unsigned char latch = 0;  // M still held since it last switched
+};
 
 // Pad buttons held when the place changed (a screen left, the pause menu opened or closed) keep
 // their old meaning: they count again once let go, so the A that chose "Continue" does not jump.
@@ -54,6 +61,7 @@ struct GameState {
 
     Platform platform;
     PadLatch pad_latch;
+    SoundSwitch sound;
 };
 
 // The input the platform reports at this moment. A key is held on the keyboard or by the pad.
@@ -68,6 +76,10 @@ int pointer_buttons(const GameState& g);
 int pad_place(const GameState& g);
 // Before every tick: notes the pad buttons held across a change of place.
 void settle_pad(GameState& g);
+// Reports a sound to the platform unless the player has muted the game.
+void sound_event(GameState& g, int sound);
+// The mute key, read once at the head of every tick on every screen: holding M switches once.
+void mute_key(GameState& g);
 
 // Shows a message box through the platform.
 void show_message(GameState& g, const char* text);

@@ -75,6 +75,7 @@ void hold_input(HeldInput& held, const TickInput& in) {
     held.key[KEY_ENTER] = in.enter;
     held.key[KEY_ESC] = in.esc;
     held.key[KEY_Q] = in.q;
+    held.key[KEY_M] = in.m;
     held.buttons = in.button ? 1 : 0;
     held.pointer_x = in.mouse_x;
     held.pointer_y = in.mouse_y;

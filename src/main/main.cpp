@@ -9,6 +9,7 @@
 #include "main/game.h"
 #include "main/library_input.h"
 #include "main/library_pad.h"
+#include "main/library_sound.h"
 #include "main/window_identity.h"
 
 namespace {
@@ -66,8 +67,22 @@ int library_set_mode(void*, int mode) {
     return result;
 }
 
-void library_show_frame(void*, BITMAP* frame) {
+// What the platform's calls keep between them (its context).
+struct Machine {
+    LibrarySound sound;
+    bool sound_tried = false;
+};
+
+void library_show_frame(void* ctx, BITMAP* frame) {
     if (screen != nullptr) blit(frame, screen, 0, 0, 0, 0, 640, 480);
+    // Sound is started once the first frame is on screen, so the window comes up as soon as it
+    // did without sound; nothing is heard before the player's first action anyway. Sound is
+    // optional: when it cannot be had the game plays the same, silent.
+    Machine& m = *static_cast<Machine*>(ctx);
+    if (!m.sound_tried) {
+        m.sound_tried = true;
+        start_library_sound(m.sound, "sounds.dat");
+    }
 }
 
 void timer_tick() { increment_speed_counter(); }
@@ -82,6 +97,8 @@ void on_close_button() { close_button_pressed.store(1); }
 END_OF_FUNCTION(on_close_button)
 
 int library_close_requested(void*) { return close_button_pressed.load() != 0 || stop_signal() != 0; }
+
+void library_play_sound(void* ctx, int sound) { play_library_sound(static_cast<Machine*>(ctx)->sound, sound); }
 
 int fail(const char* what) {
     if (allegro_error[0] != '\0') std::fprintf(stderr, "wingless: cannot set up %s: %s\n", what, allegro_error);
@@ -100,11 +117,14 @@ int run() {
     if (install_mouse() < 0) return fail("the mouse");
 
     static GameState g;  // large, and it lives for the whole run
+    static Machine machine;
+    g.platform.ctx = &machine;
     wire_library_input(g.platform);
     g.platform.message = library_message;
     g.platform.set_mode = library_set_mode;
     g.platform.show_frame = library_show_frame;
     g.platform.close_requested = library_close_requested;
+    g.platform.play_sound = library_play_sound;
     g.platform.focus_lost = library_focus_lost;
     install_library_pad();
 

@@ -28,7 +28,7 @@ struct HeldInput {
 // The input of one tick as a script line gives it.
 struct TickInput {
     bool left = false, right = false, up = false, down = false;
-    bool x = false, p = false, enter = false, esc = false, q = false;
+    bool x = false, p = false, enter = false, esc = false, q = false, m = false;
     bool button = false;
     int mouse_x = 0, mouse_y = 0;
 };
@@ -63,6 +63,9 @@ struct Platform {
     // Asked before every tick: non-zero when the window has lost the focus since the last ask,
     // or is without it now. Null: the window never loses it.
     int (*focus_lost)(void* ctx) = nullptr;
+    // A sound the game makes (SOUND_JUMP and the rest, content/sounds.h), reported the moment it
+    // happens; the game has already left out what the player muted. Null: the game is silent.
+    void (*play_sound)(void* ctx, int sound) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };

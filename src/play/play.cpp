@@ -86,6 +86,7 @@ void interact(GameState& g, int i) {
     object& o = current_objects(g)[static_cast<size_t>(i)];
     switch (o.type) {
         case OBJ_KEY:
+            if (o.sprite != g.sprites.taken_marker) sound_event(g, SOUND_KEY);
             lp.key_taken[lp.current_level] = 1;
             o.sprite = g.sprites.taken_marker;
             lp.key_index[lp.current_level] = i;
@@ -93,6 +94,7 @@ void interact(GameState& g, int i) {
         case OBJ_GOAL:
             if (lp.key_taken[lp.current_level] != 1) break;
             if (lp.current_level == g.level_set.last_level) {
+                sound_event(g, SOUND_WIN);
                 show_message(g, "You just beat the hardest game in the world! \nCongratulations!");
                 g.end_status = 0;
                 break;
@@ -104,6 +106,8 @@ void interact(GameState& g, int i) {
             p.player_state = PLAYER_NORMAL;
             // A fly that reached the door mid-spin must not carry the spin into its next death.
             p.spin_angle = 0;
+            p.fall_ticks = 0;
+            sound_event(g, SOUND_DOOR);
             break;
         case OBJ_ROBOT:
             if (p.player_state != PLAYER_DYING) {
@@ -119,11 +123,13 @@ void interact(GameState& g, int i) {
                     s.sign_latch = 1;
                     s.sign_open = 1;
                     s.sign_text = sign_texts[o.text];
+                    sound_event(g, SOUND_SIGN_OPEN);
                 }
             } else if (key_held(g, KEY_X) && s.sign_open == 1 && s.sign_latch == 0) {
                 s.sign_text.clear();
                 s.sign_open = 0;
                 s.sign_latch = 1;
+                sound_event(g, SOUND_SIGN_CLOSE);
             }
             break;
         }
@@ -247,6 +253,23 @@ void walk_animation_step(PlayerState& p) {
     }
 }
 
+// Two footfalls in each walk cycle, heard only on the ground.
+void footstep(GameState& g) {
+    const PlayerState& p = g.ps;
+    if (p.airborne == 0 && (p.walk_counter == 40 || p.walk_counter == 130)) sound_event(g, SOUND_STEP);
+}
+
+// The fly takes hold of a wall: heard once, not on every tick it hangs there.
+void cling(GameState& g, int facing) {
+    PlayerState& p = g.ps;
+    if (p.player_state != PLAYER_WALLGRAB) sound_event(g, SOUND_CLING);
+    p.player_state = PLAYER_WALLGRAB;
+    p.facing_offset = facing == 1 ? 0 : 10;
+    p.facing = facing;
+    p.velocity = 0;
+    p.fall_ticks = 0;
+}
+
 }  // namespace
 
 void player_keys(GameState& g) {
@@ -258,6 +281,7 @@ void player_keys(GameState& g) {
         p.facing = 1;
         p.draw_offset = 5;
         walk_animation_step(p);
+        footstep(g);
         p.facing_offset = 0;
     }
     if (key_held(g, KEY_LEFT) && p.can_move_left == 1 && p.player_state == PLAYER_NORMAL && !sign) {
@@ -265,28 +289,20 @@ void player_keys(GameState& g) {
         p.facing = -1;
         p.draw_offset = 3;
         walk_animation_step(p);
+        footstep(g);
         p.facing_offset = 10;
     }
 
     // A dying fly never clings, whatever walls it passes.
     if (p.airborne == 1 && p.player_state != PLAYER_DYING) {
-        if (key_held(g, KEY_LEFT) && p.can_move_left == 0 && p.can_grab == 1 && !sign) {
-            p.player_state = PLAYER_WALLGRAB;
-            p.facing_offset = 10;
-            p.facing = -1;
-            p.velocity = 0;
-        }
-        if (key_held(g, KEY_RIGHT) && p.can_move_right == 0 && p.can_grab == 1 && !sign) {
-            p.player_state = PLAYER_WALLGRAB;
-            p.facing_offset = 0;
-            p.facing = 1;
-            p.velocity = 0;
-        }
+        if (key_held(g, KEY_LEFT) && p.can_move_left == 0 && p.can_grab == 1 && !sign) cling(g, -1);
+        if (key_held(g, KEY_RIGHT) && p.can_move_right == 0 && p.can_grab == 1 && !sign) cling(g, 1);
     }
 
     if (key_held(g, KEY_UP) && p.airborne == 0 && p.player_state == PLAYER_NORMAL && !sign) {
         p.velocity = p.jump_speed;
         p.airborne = 1;
+        sound_event(g, SOUND_JUMP);
     }
 
     if (key_held(g, KEY_ESC)) g.screen_state = SCREEN_TITLE;
@@ -296,12 +312,16 @@ void player_keys(GameState& g) {
     if (p.player.y < 0) p.player.y = 0;
     if (p.player.y > g.screen_height) p.player.y = g.screen_height;
 
-    if (key_held(g, KEY_P) && !sign) g.pause.paused = 1;
+    if (key_held(g, KEY_P) && !sign) {
+        if (g.pause.paused == 0) sound_event(g, SOUND_MENU_OPEN);
+        g.pause.paused = 1;
+    }
 
     if (p.player_state == PLAYER_WALLGRAB) {
         p.frame = grab_frame;
         p.velocity = 0;
         if (key_held(g, KEY_UP) && !sign) {
+            sound_event(g, SOUND_WALL_JUMP);
             p.player_state = PLAYER_NORMAL;
             if (p.head_free == 1) p.velocity = wall_jump_speed;
             p.frame = 0;
@@ -325,6 +345,7 @@ void fall_and_death(GameState& g) {
     }
     if (p.player_state != PLAYER_DYING) return;
     if (p.spin_angle == 0) {
+        sound_event(g, SOUND_DEATH);
         p.velocity = 15;
         p.spin_angle += 5;
         return;
@@ -333,6 +354,7 @@ void fall_and_death(GameState& g) {
     p.spin_angle = (p.spin_angle > INT_MAX - 5 ? p.spin_angle % 256 + 256 : p.spin_angle) + 5;
     if (p.player.y < g.screen_height) return;
 
+    sound_event(g, SOUND_GAME_OVER);
     show_message(g, "Game Over");
     LevelProgress& lp = g.progress;
     if (!current_objects(g).empty()) {
@@ -344,6 +366,18 @@ void fall_and_death(GameState& g) {
     const int k = lp.key_index[lp.current_level];
     if (k != -1) current_objects(g)[static_cast<size_t>(k)].sprite = g.sprites.gold_key;
     p.spin_angle = 0;  // every death starts with the launch and the spin
+    p.fall_ticks = 0;
+}
+
+void landing(GameState& g) {
+    PlayerState& p = g.ps;
+    if (p.player_state == PLAYER_DYING) return;
+    if (p.airborne == 1) {
+        if (p.velocity < 0 && p.fall_ticks < INT_MAX) p.fall_ticks++;
+        return;
+    }
+    if (p.fall_ticks > land_fall_ticks) sound_event(g, SOUND_LAND);
+    p.fall_ticks = 0;
 }
 
 void play_tick(GameState& g) {
@@ -355,6 +389,7 @@ void play_tick(GameState& g) {
         p.can_move_left = p.can_move_right = p.head_free = p.airborne = 1;
         object_pass(g);
         if (g.end_status >= 0) return;
+        landing(g);
         release_sign_latch(g);
         update_robots(g);
         player_keys(g);

@@ -30,6 +30,8 @@ enum {
 const int fall_speed_limit = -18;
 const int wall_jump_speed = 10;
 const int grab_frame = 32;
+// A landing is heard after a fall of more ticks than this: not off a step, nor a small hop.
+const int land_fall_ticks = 6;
 
 struct PlayerState {
     object player;
@@ -49,6 +51,7 @@ struct PlayerState {
     int player_state = PLAYER_NORMAL;
     unsigned char can_grab = 1;
     int spin_angle = 0;
+    int fall_ticks = 0;  // ticks falling since the fly last stood or clung
 };
 
 struct LevelProgress {
@@ -94,6 +97,8 @@ void player_vertical_motion(GameState& g);
 void object_pass(GameState& g);
 void interact(GameState& g, int i);
 void release_sign_latch(GameState& g);
+// Reports a landing after a fall (and counts the ticks of a fall).
+void landing(GameState& g);
 void update_robots(GameState& g);
 void player_keys(GameState& g);
 void fall_and_death(GameState& g);

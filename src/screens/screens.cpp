@@ -20,20 +20,34 @@ void start_game(GameState& g) {
     g.ps.player.y = first[0].playery;
 }
 
+namespace {
+
+// Heard only when the click starts a game (a button held over several ticks is one click).
+void click_play(GameState& g) {
+    const int before = g.screen_state;
+    start_game(g);
+    if (before != SCREEN_PLAY && g.screen_state == SCREEN_PLAY) sound_event(g, SOUND_PLAY);
+}
+
+}  // namespace
+
 void title_tick(GameState& g) {
     TitleMenu& t = g.title;
     const BITMAP* play = g.sprites.btn_play1;
     const BITMAP* help = g.sprites.btn_help1;
     if (pointer_over(t.play_x, t.play_y, play->w, play->h, pointer_x(g), pointer_y(g))) {
         t.play_hover = 1;
-        if (pointer_buttons(g) & 1) start_game(g);
+        if (pointer_buttons(g) & 1) click_play(g);
     } else {
         t.play_hover = 0;
     }
     if (choice_held(g, CHOOSE_PLAY)) start_game(g);
     if (pointer_over(t.help_x, t.help_y, help->w, help->h, pointer_x(g), pointer_y(g))) {
         t.help_hover = 1;
-        if (pointer_buttons(g) & 1) g.screen_state = SCREEN_HELP;
+        if ((pointer_buttons(g) & 1) && g.screen_state != SCREEN_HELP) {
+            g.screen_state = SCREEN_HELP;
+            sound_event(g, SOUND_HELP);
+        }
     } else {
         t.help_hover = 0;
     }
@@ -65,7 +79,7 @@ void help_tick(GameState& g) {
     const int by = g.screen_height - play->h;
     if (pointer_over(bx, by, play->w, play->h, pointer_x(g), pointer_y(g))) {
         g.title.play_hover = 1;
-        if (pointer_buttons(g) & 1) start_game(g);
+        if (pointer_buttons(g) & 1) click_play(g);
     } else {
         g.title.play_hover = 0;
     }
@@ -171,15 +185,18 @@ void pause_tick(GameState& g) {
     if (key_held(g, KEY_UP) && m.pause_repeat > 4) {
         m.pause_cursor--;
         m.pause_repeat = 0;
+        sound_event(g, SOUND_MENU_MOVE);
     }
     if (key_held(g, KEY_DOWN) && m.pause_repeat > 4) {
         m.pause_cursor++;
         m.pause_repeat = 0;
+        sound_event(g, SOUND_MENU_MOVE);
     }
     if (m.pause_cursor > m.page_last_item[m.pause_page]) m.pause_cursor = 0;
     if (m.pause_cursor < 0) m.pause_cursor = m.page_last_item[m.pause_page];
     if (key_held(g, KEY_ENTER) && m.pause_repeat > 4) {
         m.pause_repeat = 0;
+        sound_event(g, SOUND_MENU_CHOOSE);
         perform(g, m.item_action[m.pause_page][m.pause_cursor]);
         m.pause_cursor = 0;
     }

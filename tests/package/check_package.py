@@ -25,7 +25,7 @@ ICON_SIZES = (32, 48, 128, 256)
 APP_ID = "io.github.wingless.wingless"
 DESKTOP = "./usr/share/applications/%s.desktop" % APP_ID
 METAINFO = "./usr/share/metainfo/%s.metainfo.xml" % APP_ID
-CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
+CONTENT = ["datafile.dat", "sounds.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
           ["Level%d.kmp" % n for n in range(1, 9)]
 # Every file of the package with its mode; directories are checked apart.
 FILES = dict(

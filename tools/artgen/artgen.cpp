@@ -700,7 +700,8 @@ BITMAP* make_instructions() {
           {{}, "Don't touch *robots*. Don't *fall off* the screen!"},
           {{"P"}, "*Pause*. In its menu: UP/DOWN, then ENTER."},
           {{"Esc"}, "Back to the *title* screen."},
-          {{"Q"}, "*Quit* (on the title or help screen)."}},
+          {{"Q"}, "*Quit* (on the title or help screen)."},
+          {{"M"}, "*Sound* off, and on again (anywhere)."}},
          y + 28);
     // Right column, top: the fly clinging to a wall, and the jump away from it.
     const int wx = 614, wy = 20;

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The real game heard, in a private X server: each case gives the game a HOME of its own whose
+.asoundrc makes ALSA's default device a file (a `type file` PCM over a `null` slave), so what the
+library mixes can be read back. The fly jumps and the file must show signal within a second of
+audio of the jump; after M, a jump leaves the file silent; M again brings the sound back.
+Without a sound device nothing reaches the terminal; without a usable sounds.dat the game is the
+same, silent, with no message box.
+
+    sound_e2e.py --game BUILD/wingless --content BUILD/content --work DIR [CASE ...]
+
+Every wait is for something seen (a frame, bytes in the file), bounded, never a fixed sleep.
+"""
+
+import array
+import os
+import time
+import types
+
+from xharness import CheckFailed, main, wait_until_shown
+from wingless_e2e import Game
+
+# The file device as the library opens it: 44.1 kHz, 16-bit stereo.
+BYTES_PER_SECOND = 44100 * 4
+LEVEL = 64  # a sample further than this from the silence the file starts with is signal
+WHITE = (255, 255, 255)
+PLAY_BUTTON = (150, 220)  # inside the title's Play button
+
+
+class Recording:
+    """Where ALSA's default device writes, and the HOME that sends it there."""
+
+    def __init__(self, case, device=True):
+        self.home = os.path.join(case.dir, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.path = os.path.join(case.dir, "out.raw")
+        if device:
+            with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+                f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % self.path)
+
+    def size(self):
+        try:
+            return os.path.getsize(self.path) // 4 * 4
+        except FileNotFoundError:
+            return 0
+
+    def signal_from(self, start, stop=None):
+        """The byte offset of the first signal in [start, stop), or None."""
+        with open(self.path, "rb") as f:
+            silence = array.array("H", f.read(2))[0]
+            f.seek(start)
+            data = f.read((stop or self.size()) - start)
+        samples = array.array("H", data[:len(data) // 2 * 2])
+        for i, v in enumerate(samples):
+            if abs(v - silence) > LEVEL:
+                return start + 2 * i
+        return None
+
+    def wait_grown(self, game, by, what, timeout=20):
+        """Waits until the library has written `by` more bytes (it mixes on its own thread)."""
+        want = self.size() + by
+        deadline = time.monotonic() + timeout
+        while self.size() < want:
+            game.require_running()
+            if time.monotonic() >= deadline:
+                raise CheckFailed("%s: the sound file stopped at %d bytes" % (what, self.size()))
+            time.sleep(0.05)
+
+
+def start_game(case, rec, removed=(), broken=None):
+    """The game in the case's content, with the recording's HOME: the case sees the shared X
+    server through a copy whose environment has that HOME (the server itself is the same)."""
+    case.x = types.SimpleNamespace(**dict(vars(case.x), env=dict(case.x.env, HOME=rec.home)))
+    game = Game(case, removed=removed, broken=broken)
+    game.wait_window()
+    game.focus()  # before play: a window without the focus in play pauses the game
+    return game
+
+
+def still(game, what, gap=0.3, timeout=20):
+    """A frame the game keeps showing: the same twice, gap seconds apart."""
+    deadline = time.monotonic() + timeout
+    shot = game.shot()
+    while True:
+        time.sleep(gap)
+        again = game.shot()
+        if again.data == shot.data:
+            return again
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: the screen did not stand still within %d s" % (what, timeout))
+        shot = again
+
+
+def enter_play(game):
+    """Clicks Play on the title until the play screen shows (a click is made again only when
+    the title is still there)."""
+    wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
+    deadline = time.monotonic() + 15
+    while True:
+        game.click(*PLAY_BUTTON)
+        try:
+            wait_until_shown(game, "the play screen", lambda s: None if s.get(630, 240) != WHITE else "the title", 2)
+            return
+        except CheckFailed:
+            if time.monotonic() >= deadline:
+                raise
+
+
+def start_playing(game, rec):
+    """Play, the fly at rest, and the sounds of the start played out."""
+    enter_play(game)
+    rest = still(game, "the fly at rest")
+    rec.wait_grown(game, BYTES_PER_SECOND, "after the landing")
+    return rest
+
+
+def jump(game, rec, rest, hold=()):
+    """A jump off the ground, certainly made once: UP held until the fly is seen to leave its
+    place (with the keys in hold pressed first and kept down throughout), then the fly at rest.
+    Returns how much the sound file held when the fly was seen in the air."""
+    for k in hold:
+        game.key_down(k)
+    game.key_down("Up")
+    try:
+        wait_until_shown(game, "the fly in the air", lambda s: None if s.data != rest.data else "still at rest", 10)
+        seen = rec.size()
+    finally:
+        game.key_up("Up")
+        for k in reversed(hold):
+            game.key_up(k)
+    still(game, "the fly back at rest")
+    return seen
+
+
+def heard_jump(game, rec, rest, what, hold=()):
+    """The jump's sound is in the file after the key press and within a second of audio of the
+    moment the fly was seen in the air (which is after the jump, however slow the machine)."""
+    at = rec.size()
+    seen = jump(game, rec, rest, hold)
+    deadline = time.monotonic() + 10
+    while True:
+        found = rec.signal_from(at)
+        if found is not None:
+            break
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: no signal in the sound file since the key press" % what)
+        rec.wait_grown(game, BYTES_PER_SECOND // 10, what)
+    late = (found - seen) / BYTES_PER_SECOND
+    if late > 1.0:
+        raise CheckFailed("%s: the first signal came %.2f s of audio after the fly was seen in the air" % (what, late))
+
+
+def silent_jump(game, rec, rest, what, hold=()):
+    at = rec.size()
+    jump(game, rec, rest, hold)
+    rec.wait_grown(game, BYTES_PER_SECOND, what)  # the landing mixed out too
+    found = rec.signal_from(at)
+    if found is not None:
+        raise CheckFailed("%s: signal %.2f s of audio after the key press" % (what, (found - at) / BYTES_PER_SECOND))
+
+
+def case_heard_and_muted(case, _pics):
+    rec = Recording(case)
+    game = start_game(case, rec)
+    rec.wait_grown(game, BYTES_PER_SECOND, "the sound device opened")
+    if rec.signal_from(0) is not None:
+        raise CheckFailed("the title is not silent")
+    rest = start_playing(game, rec)
+    if rec.signal_from(0) is None:
+        raise CheckFailed("neither Play nor the landing was heard")
+    heard_jump(game, rec, rest, "a jump")
+    silent_jump(game, rec, rest, "a jump with M pressed just before", hold=("m",))
+    heard_jump(game, rec, rest, "a jump with M pressed again", hold=("m",))
+    if game.stderr_text():
+        raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
+
+
+def case_no_sound_device(case, _pics):
+    """No .asoundrc and no sound card: the game plays, silent, and says nothing."""
+    rec = Recording(case, device=False)
+    game = start_game(case, rec)
+    enter_play(game)
+    game.key_down("Escape")
+    try:
+        wait_until_shown(game, "the title again", lambda s: None if s.get(630, 470) == WHITE else "not the title", 10)
+    finally:
+        game.key_up("Escape")
+    game.key_down("q")
+    try:
+        status = game.wait_exit(10)
+    finally:
+        game.key_up("q")
+    if status != 0:
+        raise CheckFailed("Q ended the game with status %d" % status)
+    text = game.stderr_text()
+    if text:
+        raise CheckFailed("the game wrote to the terminal: %s" % text)
+
+
+def cut_short(path):
+    with open(path, "r+b") as f:
+        f.truncate(os.path.getsize(path) * 2 // 3)
+
+
+def silent_archive_case(removed=(), broken=None):
+    """A sounds.dat missing or damaged: the title comes with no message box before it, the game
+    plays, and a jump is silent although the device works."""
+
+    def case(c, _pics):
+        rec = Recording(c)
+        game = start_game(c, rec, removed=removed, broken=broken)
+        rest = start_playing(game, rec)
+        if game.find_windows("--class", "xmessage"):
+            raise CheckFailed("a message box opened")
+        silent_jump(game, rec, rest, "a jump")
+        if rec.signal_from(0) is not None:
+            raise CheckFailed("the game was heard")
+
+    return case
+
+
+CASES = {
+    "heard_and_muted": case_heard_and_muted,
+    "no_sound_device": case_no_sound_device,
+    "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
+    "sounds_cut_short": silent_archive_case(broken={"sounds.dat": cut_short}),
+}
+
+
+def arguments(ap):
+    ap.add_argument("--game", required=True, type=os.path.abspath)
+
+
+if __name__ == "__main__":
+    main(CASES, arguments, tools=("xmessage",))

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// The sound generator: every description in data/sound makes the same bytes as recorded in
+// tests/sound/checksums.txt, run after run, and every sound is one the mixer can take: mono,
+// 16-bit, 22050 Hz, a low peak, silent at both ends, short unless it is a jingle.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+std::vector<std::string> description_names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(std::string(WINGLESS_SOURCE_DIR) + "/data/sound"))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// name -> checksum, as "name crc32" lines.
+std::map<std::string, std::string> golden() {
+    std::map<std::string, std::string> table;
+    std::istringstream in(read_text(std::string(WINGLESS_SOURCE_DIR) + "/tests/sound/checksums.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ss(line);
+        std::string name, sum;
+        ss >> name >> sum;
+        table[name] = sum;
+    }
+    return table;
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", v);
+    return buf;
+}
+
+unsigned le16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16; }
+
+struct Wav {
+    unsigned channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<int> samples;
+};
+
+// The generator writes one plain 44-byte header; anything else is a failure here.
+bool read_wav(const std::string& bytes, Wav& w) {
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
+        bytes.compare(36, 4, "data") != 0 || le32(bytes, 40) != bytes.size() - 44)
+        return false;
+    w.channels = le16(bytes, 22);
+    w.rate = le32(bytes, 24);
+    w.bits = le16(bytes, 34);
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2) w.samples.push_back(static_cast<int16_t>(le16(bytes, at)));
+    return true;
+}
+
+// The sounds that are tunes rather than effects, and the spin that lasts as long as the fall.
+bool may_be_long(const std::string& name) { return name == "death" || name == "game_over" || name == "win"; }
+
+std::string built_wav(const std::string& name) { return std::string(WINGLESS_BINARY_DIR) + "/sound/" + name + ".wav"; }
+
+TEST(SoundGenerator, EveryDescriptionMakesTheRecordedBytes) {
+    const auto table = golden();
+    const auto names = description_names();
+    ASSERT_GE(names.size(), 15u);
+    std::string fresh;  // the table as it would be today, to copy when a sound is changed on purpose
+    for (const std::string& name : names) fresh += name + " " + hex(crc32(read_text(built_wav(name)))) + "\n";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(table.count(name)) << "no checksum recorded; today's table:\n" << fresh;
+        EXPECT_EQ(hex(crc32(read_text(built_wav(name)))), table.at(name)) << "today's table:\n" << fresh;
+    }
+    EXPECT_EQ(table.size(), names.size()) << "a checksum without a description; today's table:\n" << fresh;
+}
+
+TEST(SoundGenerator, TwoRunsWriteTheSameBytes) {
+    const std::string dir = scratch_dir("soundgen");
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WINGLESS_BINARY_DIR + "/wingless-soundgen " + dir;
+    for (const std::string& name : description_names())
+        command += " " + std::string(WINGLESS_SOURCE_DIR) + "/data/sound/" + name + ".txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    for (const std::string& name : description_names()) {
+        SCOPED_TRACE(name);
+        const std::string again = read_text(dir + "/" + name + ".wav");
+        ASSERT_FALSE(again.empty());
+        EXPECT_TRUE(again == read_text(built_wav(name)));
+    }
+}
+
+TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
+    for (const std::string& name : description_names()) {
+        SCOPED_TRACE(name);
+        Wav w;
+        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
+        EXPECT_EQ(w.channels, 1u);
+        EXPECT_EQ(w.bits, 16u);
+        EXPECT_EQ(w.rate, 22050u);
+        ASSERT_FALSE(w.samples.empty());
+        const double seconds = static_cast<double>(w.samples.size()) / w.rate;
+        EXPECT_LE(seconds, may_be_long(name) ? 1.0 : 0.3);
+        int peak = 0, step = 0;
+        for (size_t i = 0; i < w.samples.size(); ++i) {
+            peak = std::max(peak, std::abs(w.samples[i]));
+            if (i > 0) step = std::max(step, std::abs(w.samples[i] - w.samples[i - 1]));
+        }
+        // Well under full scale, so several at once never clip in the mix.
+        EXPECT_LE(peak, 32767 * 35 / 100);
+        EXPECT_GT(peak, 32767 * 3 / 100);  // and still heard
+        // It starts and ends at silence and never jumps by much from one sample to the next:
+        // no click at either end or inside.
+        EXPECT_LE(std::abs(w.samples.front()), 64);
+        EXPECT_LE(std::abs(w.samples.back()), 64);
+        EXPECT_LE(step, 32767 / 5);
+    }
+}
+
+// The library plays a centred voice at half its level on each channel and adds the voices up:
+// the six loudest sounds at once (more than ever coincide: a landing, a jump, a step, the key,
+// the door and a sign in one tick) still stay under full scale.
+TEST(SoundGenerator, TheSixLoudestAtOnceStayUnderFullScaleInTheMix) {
+    std::vector<int> peaks;
+    for (const std::string& name : description_names()) {
+        Wav w;
+        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
+        int peak = 0;
+        for (const int v : w.samples) peak = std::max(peak, std::abs(v));
+        peaks.push_back(peak);
+    }
+    std::sort(peaks.rbegin(), peaks.rend());
+    ASSERT_GE(peaks.size(), 6u);
+    long sum = 0;
+    for (size_t i = 0; i < 6; ++i) sum += peaks[i];
+    EXPECT_LT(sum / 2, 32767);
+}
+
+}  // namespace
