@@ -345,7 +345,9 @@ void fall_and_death(GameState& g) {
     p.spin_angle = 0;  // every death starts with the launch and the spin
 }
 
-void play_tick(GameState& g) {
+namespace {
+
+void tick(GameState& g, bool robots) {
     if (g.pause.paused != 0) {
         pause_tick(g);
     } else {
@@ -355,9 +357,15 @@ void play_tick(GameState& g) {
         object_pass(g);
         if (g.end_status >= 0) return;
         release_sign_latch(g);
-        update_robots(g);
+        if (robots) update_robots(g);
         player_keys(g);
     }
     if (g.end_status >= 0) return;
     fall_and_death(g);
 }
+
+}  // namespace
+
+void play_tick(GameState& g) { tick(g, true); }
+
+void fly_tick(GameState& g) { tick(g, false); }
