@@ -283,11 +283,13 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     blit(frame, before, 0, 0, 0, 0, edit_win_w, edit_win_h);
     keys({press(KEY_F5)});
     ASSERT_TRUE(running(s.route_job));
-    const pid_t first = s.route_job.pid;
-    // A change while it searches: the older search is ended, a new one runs on the level as it is.
+    const std::shared_ptr<Job> first = s.route_job.current.job;
+    // A change while it searches: the older search is told to stop, a new one runs on the level as
+    // it is.
     click(300, 40);
-    EXPECT_TRUE(kill(first, 0) != 0);
+    EXPECT_TRUE(first->cancel.load());
     ASSERT_TRUE(running(s.route_job));
+    EXPECT_NE(s.route_job.current.job, first);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
     ASSERT_TRUE(s.route_shown) << s.route_line;
     EXPECT_NE(s.route_line.find("ticks"), std::string::npos) << s.route_line;
@@ -303,6 +305,89 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     std::string error;
     write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png", frame, false, error);
     destroy_bitmap(before);
+}
+
+// F5 on a level the rules already judge answers in the same frame, with no search.
+TEST_F(Session, F5SaysAtOnceWhatTheRulesKnow) {
+    struct Case {
+        const char* name;
+        int removed_type;  // every object of this type taken out, or 0
+        bool start_in_ground;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no key", OBJ_KEY, false, "route: none - the level has no key, so the level cannot be won"},
+        {"no door", OBJ_GOAL, false, "route: none - the level has no door, so the level cannot be won"},
+        {"start in a wall", 0, true, "route: not searched - the start is inside object-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_dir("session_rules") + "/l.kmp";
+        fs::remove(path);
+        fs::copy_file(shipped(1), path);
+        EditSession fresh;
+        open_session(fresh, *g, frame, path);
+        for (size_t i = current(fresh.ed).objects.size(); i-- > 0;) {
+            if (current(fresh.ed).objects[i].type == c.removed_type) {
+                ASSERT_TRUE(delete_object(fresh.ed, static_cast<int>(i)));
+            }
+        }
+        if (c.start_in_ground) {
+            const std::vector<object> level = current(fresh.ed).objects;
+            const auto ground = std::find_if(level.begin(), level.end(), [](const object& o) { return o.type == OBJ_GROUND; });
+            ASSERT_NE(ground, level.end());
+            ASSERT_TRUE(move_start(fresh.ed, ground->x, ground->y));
+        }
+        EditInput in;
+        in.keys = {press(KEY_F5)};
+        session_frame(fresh, in);
+        EXPECT_EQ(fresh.route_line.rfind(c.said, 0), 0u) << fresh.route_line;
+        EXPECT_FALSE(running(fresh.route_job));
+        EXPECT_FALSE(fresh.route_shown);
+        close_session(fresh);
+    }
+}
+
+// After a change the last route is played on the level as it now stands: still winning, it is
+// shown in the same frame while the search looks for a shorter one; broken, it is gone.
+TEST_F(Session, AfterAChangeTheLastRouteIsShownAtOnceIfItStillWins) {
+    const std::string dir = scratch_dir("session_replay");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    keys({press(KEY_F5)});
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+    ASSERT_TRUE(s.route_shown) << s.route_line;
+    const RouteAnswer found = s.route;
+    // A crate far from the route and from every object.
+    auto clear_of = [&](int x, int y) {
+        for (const TraceTick& t : found.trace.ticks)
+            if (std::abs(t.x - x) < 120 && std::abs(t.y - y) < 120) return false;
+        for (const object& o : objects())
+            if (x + 40 > o.x && x - 40 < o.x + o.w && y + 40 > o.y && y - 40 < o.y + o.h) return false;
+        return true;
+    };
+    int cx = -1, cy = -1;
+    for (int y = 40; y < 440 && cx < 0; y += 40)
+        for (int x = 40; x < 600 && cx < 0; x += 40)
+            if (clear_of(x, y)) cx = x, cy = y;
+    ASSERT_GE(cx, 0) << "no place away from the route";
+    click(cx, cy);
+    EXPECT_TRUE(s.route_shown);
+    EXPECT_TRUE(s.route_replayed);
+    EXPECT_EQ(s.route.ticks, found.ticks);
+    EXPECT_NE(s.route_line.find("last route, still wins"), std::string::npos) << s.route_line;
+    EXPECT_TRUE(running(s.route_job));
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+    EXPECT_TRUE(s.route_shown);
+    EXPECT_LE(s.route.ticks, found.ticks);
+
+    // A crate where the fly passes the door: the old route no longer wins, and is not shown.
+    const TraceTick& last = s.route.trace.ticks.back();
+    click(last.x + fly_size / 2, last.y + fly_size / 2);
+    EXPECT_FALSE(s.route_replayed);
+    EXPECT_FALSE(s.route_shown);
+    EXPECT_EQ(s.route_line.rfind("route: searching...", 0), 0u) << s.route_line;
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
 }
 
 TEST_F(Session, FindingsAreListedAndOutlined) {
@@ -346,11 +431,10 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     EXPECT_NE(moved_x, -2147483000);
     EXPECT_EQ(moved_x % grid_step, 0);
     draw_session(s);
-    // The checks and the search in their children end with an answer (under the sanitizers too).
+    // The checks and the search end with an answer (under the sanitizers too).
     keys({press(KEY_F5)});
     ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
-    for (const Finding& f : s.idle) EXPECT_EQ(f.text.find("failed"), std::string::npos) << f.text;
-    EXPECT_EQ(s.route_line.find("without an answer"), std::string::npos) << s.route_line;
+    EXPECT_EQ(s.route_line.find("searching"), std::string::npos) << s.route_line;
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
     ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
