@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import wingless_e2e as e2e  # noqa: E402
+import xharness  # noqa: E402
 
 
 def memory(pid):
@@ -30,14 +31,14 @@ def main():
         content = os.path.join(build, "content")
     Args.work = work
     os.makedirs(work, exist_ok=True)
-    pics = e2e.Pictures(Args.content, work)
+    pics = xharness.Pictures(Args.content, work)
     title = e2e.title_frame(pics)
-    x = e2e.XServer(os.path.join(work, "xvfb.log"))
+    x = xharness.XServer(os.path.join(work, "xvfb.log"))
     try:
         runs = []
         for n in range(5):
-            case = e2e.Case("startup-%d" % n, Args)
-            game = e2e.Game(case, x)
+            case = xharness.Case("startup-%d" % n, Args, x)
+            game = e2e.Game(case)
             while True:
                 game.require_running()
                 windows = game.find_windows("--onlyvisible", "--class", "allegro")
@@ -51,7 +52,7 @@ def main():
                     if not diff or max(xs) - min(xs) < cursor.w and max(ys) - min(ys) < cursor.h:
                         break
                 if time.monotonic() - game.started > 15:
-                    raise e2e.CheckFailed("no title frame within 15 s")
+                    raise xharness.CheckFailed("no title frame within 15 s")
             runs.append(time.monotonic() - game.started)
             after_title = memory(game.proc.pid)
             if n == 0:
@@ -70,7 +71,7 @@ def main():
         print("start-up to the first title frame on screen: median %.0f ms, best %.0f ms, worst %.0f ms "
               "(%d runs)" % (runs[len(runs) // 2] * 1e3, runs[0] * 1e3, runs[-1] * 1e3, len(runs)))
     finally:
-        e2e.end_all()
+        xharness.end_all()
 
 
 if __name__ == "__main__":

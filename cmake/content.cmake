@@ -21,17 +21,18 @@ set(WINGLESS_ART_MAPS
     ${WINGLESS_ROOT}/data/art/props.txt
     ${WINGLESS_ROOT}/data/art/logo.txt)
 
-# The 39 datafile objects, named exactly as the game looks them up.
-set(WINGLESS_ARCHIVE_NAMES
-    fly_stand wood_crate dirt_ground gold_key grass_platform
-    btn_play1 btn_play2 menu_title btn_help1 btn_help2 bac_bluesky
-    fly_walkr1 fly_walkr2 fly_walkr3 fly_walkr4 fly_walkr5 fly_walkr6
-    fly_walkl1 fly_walkl2 fly_walkl3 fly_walkl4 fly_walkl5 fly_walkl6
-    fly_die fly_jumpr fly_jumpl fly_grabr fly_grabl
-    robot_standl robot_standr
-    robot_walkl1 robot_walkl2 robot_walkl3 robot_walkl4
-    robot_walkr1 robot_walkr2 robot_walkr3 robot_walkr4
-    mouse_cursor)
+# The 39 datafile objects, named exactly as the game looks them up: read from the game's own list
+# (archive_names in src/content/content.cpp), so that the names are written once.
+set(WINGLESS_NAMES_SOURCE ${WINGLESS_ROOT}/src/content/content.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WINGLESS_NAMES_SOURCE})
+file(READ ${WINGLESS_NAMES_SOURCE} names_source)
+string(REGEX MATCH "archive_names\\[39\\] = {[^}]*}" names_block "${names_source}")
+string(REGEX MATCHALL "\"[a-z0-9_]+\"" WINGLESS_ARCHIVE_NAMES "${names_block}")
+string(REPLACE "\"" "" WINGLESS_ARCHIVE_NAMES "${WINGLESS_ARCHIVE_NAMES}")
+list(LENGTH WINGLESS_ARCHIVE_NAMES names_count)
+if(NOT names_count EQUAL 39)
+    message(FATAL_ERROR "found ${names_count} archive names in ${WINGLESS_NAMES_SOURCE}, expected 39")
+endif()
 set(WINGLESS_LOOSE_BITMAPS goal.bmp sign.bmp textbox2.bmp instructions.bmp)
 
 set(WINGLESS_ART_DIR ${CMAKE_BINARY_DIR}/art)

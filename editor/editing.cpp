@@ -136,21 +136,6 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
     return OPEN_OK;
 }
 
-bool new_object(int type, int x, int y, object& out) {
-    const Picture* p = picture_of(type);
-    if (p == nullptr) return false;
-    out = object{};
-    out.type = type;
-    out.x = x;
-    out.y = y;
-    out.w = p->w;
-    out.h = p->h;
-    // Ground, platforms and crates are what the fly stands on; the others act on it, so they
-    // must let it through.
-    out.solid = (type == OBJ_CRATE || type == OBJ_GROUND || type == OBJ_PLATFORM) ? 1 : 0;
-    return true;
-}
-
 bool place_object(Editor& e, int type, int x, int y) {
     object o;
     if (!new_object(type, x, y, o)) return false;
@@ -229,26 +214,6 @@ int object_at(const EditLevel& l, int x, int y) {
     return -1;
 }
 
-std::vector<Finding> overlap_findings(const std::vector<object>& list) {
-    std::vector<Finding> r;
-    auto inside = [](const object& a, const object& b) {
-        return static_cast<long long>(a.x) < static_cast<long long>(b.x) + b.w &&
-               static_cast<long long>(b.x) < static_cast<long long>(a.x) + a.w &&
-               static_cast<long long>(a.y) < static_cast<long long>(b.y) + b.h &&
-               static_cast<long long>(b.y) < static_cast<long long>(a.y) + a.h;
-    };
-    for (size_t i = 0; i < list.size(); ++i) {
-        const object& a = list[i];
-        if (a.type != OBJ_KEY && a.type != OBJ_GOAL && a.type != OBJ_SIGN && a.type != OBJ_ROBOT) continue;
-        for (size_t j = 0; j < list.size(); ++j) {
-            if (j == i || list[j].solid != 1 || !inside(a, list[j])) continue;
-            r.push_back(Finding{static_cast<int>(i), describe(a, i) + ": overlaps " + describe(list[j], j) + ", solid"});
-            break;
-        }
-    }
-    return r;
-}
-
 std::string level_text(const EditLevel& l, const std::string& header) {
     std::ostringstream out;
     if (!header.empty()) out << header << "\n";
@@ -263,18 +228,7 @@ std::string level_text(const EditLevel& l, const std::string& header) {
     return out.str();
 }
 
-std::string refusal(const EditLevel& l, const std::string& text) {
-    if (l.objects.empty()) return "a level needs at least one object: the game refuses an empty one";
-    if (l.objects.size() > static_cast<size_t>(max_level_objects))
-        return std::to_string(l.objects.size()) + " objects: the game reads at most " +
-               std::to_string(max_level_objects);
-    if (text.size() > static_cast<size_t>(max_level_file_bytes))
-        return std::to_string(text.size()) + " bytes: the game reads at most " +
-               std::to_string(max_level_file_bytes) + " bytes";
-    for (size_t i = 0; i < l.objects.size(); ++i)
-        if (l.objects[i].type == -1) return "object-" + std::to_string(i + 1) + " has type -1, which ends the list";
-    return "";
-}
+std::string refusal(const EditLevel& l, const std::string& text) { return reader_refusal(l.objects, text.size()); }
 
 bool save_level(Editor& e, std::string& message) {
     if (!e.may_overwrite) {

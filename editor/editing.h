@@ -42,8 +42,6 @@ int open_level(Editor& e, const std::string& path, std::string& message);
 const EditLevel& current(const Editor& e);
 bool unsaved(const Editor& e);
 
-// The box and solidity a new object of a kind gets: its picture's size, the kind's usual solid.
-bool new_object(int type, int x, int y, object& out);
 
 // Each change is one step of the history and drops the redo steps. Each returns false (and
 // changes nothing) when the index is out of range or nothing would change.
@@ -60,12 +58,6 @@ int snap(int v, bool grid);
 
 // The topmost object whose box holds the point (later objects are drawn over earlier ones), or -1.
 int object_at(const EditLevel& l, int x, int y);
-
-// Things that act on the fly (keys, doors, signs, robots) placed inside something solid: the fly
-// cannot reach them from the side, and a robot is thrown out of it. Ground tiles overlapping one
-// another, and a key in a robot's way, are left alone: levels use both.
-struct Finding;
-std::vector<Finding> overlap_findings(const std::vector<object>& list);
 
 // The level file's text: the kept header, MAIN, then one section per object in list order.
 std::string level_text(const EditLevel& l, const std::string& header);

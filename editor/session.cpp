@@ -61,8 +61,6 @@ void stage_view(EditSession& ui) {
     stage_level(g, l.objects);
     g.ps.player.x = l.start_x;
     g.ps.player.y = l.start_y;
-    g.pause.paused = 0;
-    g.sign.sign_open = 0;
 }
 
 std::string route_length(const RouteAnswer& a) { return "route: " + std::to_string(a.ticks) + " ticks"; }
@@ -167,10 +165,6 @@ void enter_play(EditSession& ui) {
     }
     GameState& g = *ui.g;
     stage_level(g, level(ui).objects);
-    g.pause = PauseMenu{};
-    init_pause_tables(g.pause);
-    g.sign = SignState{};
-    g.quit_flag = 0;
     g.platform.message = play_message;
     g.platform.ctx = &ui;
     ui.playing = true;
@@ -218,11 +212,18 @@ bool on_start(const EditSession& ui, int x, int y) {
            y < static_cast<long long>(l.start_y) + fly_size;
 }
 
+// The kind whose palette key this is (the number keys), or null.
+const ObjectKind* kind_on_key(int scancode) {
+    for (const ObjectKind& k : object_kinds)
+        if (scancode == KEY_1 + (k.palette_key - '1')) return &k;
+    return nullptr;
+}
+
 void press_left(EditSession& ui, int mx, int my) {
     if (mx >= view_w) {
-        if (my < 7 * cell_h) {
-            ui.kind = 1 + my / cell_h;
-            ui.message = std::string("placing: ") + picture_of(ui.kind)->name;
+        if (my >= 0 && my < object_kind_count * cell_h) {
+            ui.kind = object_kinds[my / cell_h].type;
+            ui.message = std::string("placing: ") + kind_of(ui.kind)->name;
         }
         return;
     }
@@ -250,7 +251,7 @@ void press_left(EditSession& ui, int mx, int my) {
         ui.drag_y = o.y;
         return;
     }
-    const Picture* p = picture_of(ui.kind);
+    const ObjectKind* p = kind_of(ui.kind);
     const int x = snapped(ui, mx - p->w / 2), y = snapped(ui, my - p->h / 2);
     if (place_object(ui.ed, ui.kind, x, y)) {
         ui.selected = static_cast<int>(level(ui).objects.size()) - 1;
@@ -360,9 +361,9 @@ void key_input(EditSession& ui) {
             after_edit(ui, redo(ui.ed), "redone");
         } else if (ctrl && k == KEY_S) {
             save(ui);
-        } else if (k >= KEY_1 && k <= KEY_7) {
-            ui.kind = k - KEY_1 + 1;
-            ui.message = std::string("placing: ") + picture_of(ui.kind)->name;
+        } else if (const ObjectKind* picked = kind_on_key(k)) {
+            ui.kind = picked->type;
+            ui.message = std::string("placing: ") + kind_of(ui.kind)->name;
         } else if (k == KEY_G) {
             ui.grid = !ui.grid;
             ui.message = ui.grid ? "grid on: positions snap to 8 px (hold Shift for a free one)" : "grid off";
@@ -398,13 +399,6 @@ void outline(BITMAP* b, const object& o, int color, int grow) {
     rect(b, clip(x0, view_w), clip(y0, view_h), clip(x1, view_w), clip(y1, view_h), color);
 }
 
-BITMAP* kind_picture(const GameState& g, int type) {
-    const SpriteSet& s = g.sprites;
-    BITMAP* by_type[8] = {nullptr, s.wood_crate, s.dirt_ground, s.gold_key, s.grass_platform,
-                          s.goal_image, s.robot_standr, s.sign_image};
-    return type >= 1 && type <= 7 ? by_type[type] : nullptr;
-}
-
 void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     const EditLevel l = shown_level(ui);
     for (const std::vector<Finding>* list : {&ui.layout, &ui.idle})
@@ -426,7 +420,7 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
     const int mx = ui.in.mouse_x, my = ui.in.mouse_y;
     if (ui.drag == DRAG_NONE && in_view(ui) && !on_start(ui, mx, my) && object_at(l, mx, my) < 0) {
         object o;
-        const Picture* p = picture_of(ui.kind);
+        const ObjectKind* p = kind_of(ui.kind);
         new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped(ui, my - p->h / 2), o);
         outline(b, o, ink(255, 255, 255), 0);
     }
@@ -444,19 +438,21 @@ void draw_palette(EditSession& ui, BITMAP* f) {
         text_line(f, view_w + 8, 44, "deaths: " + std::to_string(ui.deaths), ink(230, 230, 230));
         return;
     }
-    for (int k = 1; k <= 7; ++k) {
-        const int y0 = (k - 1) * cell_h;
+    for (int cell = 0; cell < object_kind_count; ++cell) {
+        const ObjectKind& kind = object_kinds[cell];
+        const int k = kind.type;
+        const int y0 = cell * cell_h;
         if (k == ui.kind) rectfill(f, view_w + 2, y0 + 2, win_w - 3, y0 + cell_h - 3, ink(70, 80, 130));
-        if (BITMAP* pic = kind_picture(*ui.g, k)) {
+        if (BITMAP* pic = kind_sprite(ui.g->sprites, k)) {
             const int w = std::min(pic->w, 64), h = std::min(pic->h, cell_h - 8);
             masked_blit(pic, f, 0, 0, view_w + 6 + (64 - w) / 2, y0 + (cell_h - h) / 2, w, h);
         }
-        text_line(f, view_w + 76, y0 + 26, std::to_string(k) + " " + picture_of(k)->name, ink(240, 240, 240));
+        text_line(f, view_w + 76, y0 + 26, std::string(1, kind.palette_key) + " " + kind.name, ink(240, 240, 240));
     }
     const int c = ink(200, 200, 210);
     const char* const keys[] = {ui.grid ? "G grid: 8 px" : "G grid: off", "F5 route  T play", "Ctrl+S save",
                                 "[ ] sign text", "Ctrl+Z/Y undo/redo"};
-    for (int k = 0; k < 5; ++k) text_line(f, view_w + 6, 7 * cell_h + 4 + 11 * k, keys[k], c);
+    for (int k = 0; k < 5; ++k) text_line(f, view_w + 6, object_kind_count * cell_h + 4 + 11 * k, keys[k], c);
 }
 
 std::string info_line(const EditSession& ui) {

@@ -35,15 +35,9 @@ inline void hold_keys(GameState& g, unsigned held) {
     hold_input(g.platform.held, in);
 }
 
-// After the level files have been loaded into slots 0 to levels - 1: what start-up does for
-// them (sprites from g.sprites if loaded), then Play is clicked. The fly takes the size of
-// fly_stand, or 24x24 without pictures.
+// After the level files have been loaded into slots 0 to levels - 1: the game's own way into
+// play, then Play is clicked.
 inline void prepare_play(GameState& g, int levels) {
-    init_pause_tables(g.pause);
     ready_levels(g, levels);
-    const BITMAP* fly = g.sprites.fly_stand;
-    g.ps.player.w = fly != nullptr ? fly->w : 24;
-    g.ps.player.h = fly != nullptr ? fly->h : 24;
-    g.ps.player.sprite = g.sprites.fly_stand;
     start_game(g);
 }

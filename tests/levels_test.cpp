@@ -252,3 +252,35 @@ TEST(LevelChecker, DrawsTheLevelWithItsRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+object box(int type, int x, int y) {
+    object o;
+    new_object(type, x, y, o);
+    return o;
+}
+
+}  // namespace
+
+// The game gives every list position a robot entry, so the rules let a level hold as many objects
+// as the reader takes: a robot at position 95 walks, and nothing counts the objects.
+TEST(LevelRules, AgreeWithTheGameOnALevelOfNinetySixObjects) {
+    std::vector<object> list;
+    for (int x = 0; x < 640; x += 64) list.push_back(box(OBJ_GROUND, x, 448));
+    list.push_back(box(OBJ_KEY, 100, 432));
+    list.push_back(box(OBJ_GOAL, 580, 400));
+    while (list.size() < 95) list.push_back(box(OBJ_PLATFORM, 200, 200));
+    list.push_back(box(OBJ_ROBOT, 300, 412));
+    ASSERT_EQ(list.size(), 96u);
+    list[0].playerx = 20;
+    list[0].playery = 400;
+
+    for (const Finding& f : check_layout(list)) EXPECT_EQ(f.text.find("objects"), std::string::npos) << f.text;
+
+    GameState g;
+    stage_level(g, list);
+    const int x0 = current_objects(g)[95].x;
+    for (int t = 0; t < 10; ++t) play_tick(g);
+    EXPECT_NE(current_objects(g)[95].x, x0);
+}

@@ -16,103 +16,7 @@ const int start_ticks = 90;  // the fly must land alive within three seconds of 
 const int pen_ticks = 900;   // robots watched this long must stay on screen and on their floor
 const long cancel_poll = 4096;  // search nodes between two looks at the cancel flag
 
-const Picture pictures[] = {
-    {OBJ_CRATE, "crate", 32, 32},   {OBJ_GROUND, "ground", 64, 32}, {OBJ_KEY, "key", 24, 16},
-    {OBJ_PLATFORM, "platform", 64, 16}, {OBJ_GOAL, "door", 32, 48},  {OBJ_ROBOT, "robot", 45, 36},
-    {OBJ_SIGN, "sign", 32, 32},
-};
-
-// A box's far edges, wide: a level file may hold any 32-bit box.
-long long right(const object& o) { return static_cast<long long>(o.x) + o.w; }
-long long bottom(const object& o) { return static_cast<long long>(o.y) + o.h; }
-
-bool overlaps(long long ax, long long ay, long long aw, long long ah, const object& b) {
-    return ax < right(b) && b.x < ax + aw && ay < bottom(b) && b.y < ay + ah;
-}
-
 }  // namespace
-
-const Picture* picture_of(int type) {
-    for (const Picture& p : pictures)
-        if (p.type == type) return &p;
-    return nullptr;
-}
-
-std::string describe(const object& o, size_t i) {
-    const Picture* p = picture_of(o.type);
-    return "object-" + std::to_string(i + 1) + " (" + (p != nullptr ? p->name : "type " + std::to_string(o.type)) +
-           " at " + std::to_string(o.x) + "," + std::to_string(o.y) + ")";
-}
-
-std::vector<Finding> check_layout(const std::vector<object>& list) {
-    std::vector<Finding> r;
-    auto error = [&r](int i, const std::string& text) { r.push_back(Finding{i, text}); };
-    if (list.empty()) {
-        error(-1, "no objects");
-        return r;
-    }
-    if (list.size() > static_cast<size_t>(max_objects))
-        error(-1, std::to_string(list.size()) + " objects, at most " + std::to_string(max_objects));
-    int keys = 0, doors = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const object& o = list[i];
-        const int at = static_cast<int>(i);
-        const Picture* p = picture_of(o.type);
-        if (p == nullptr) {
-            error(at, describe(o, i) + ": unknown type");
-            continue;
-        }
-        if (o.w != p->w || o.h != p->h)
-            error(at, describe(o, i) + ": box " + std::to_string(o.w) + "x" + std::to_string(o.h) + ", picture " +
-                          std::to_string(p->w) + "x" + std::to_string(p->h));
-        if (o.x < 0 || o.y < 0 || right(o) > 640 || bottom(o) > 480) error(at, describe(o, i) + ": off screen");
-        const bool acts = o.type == OBJ_KEY || o.type == OBJ_GOAL || o.type == OBJ_SIGN || o.type == OBJ_ROBOT;
-        if (acts && o.solid == 1) error(at, describe(o, i) + ": solid, so it never acts on the fly");
-        if (!acts && o.solid != 1) error(at, describe(o, i) + ": not solid, an obstacle the fly passes through");
-        if (o.type == OBJ_KEY) ++keys;
-        if (o.type == OBJ_GOAL) ++doors;
-        if (o.type == OBJ_SIGN) {
-            if (o.text < 0 || o.text >= sign_text_count) error(at, describe(o, i) + ": no such sign text");
-            // A box opened in the air stops the fly; it must come down still touching the sign.
-            long long covered = 0;
-            const long long from = static_cast<long long>(o.x) - fly_size - 1, to = right(o) + fly_size;
-            for (const object& s : list)
-                if (s.solid == 1 && s.y == bottom(o) && s.x < to && from < right(s))
-                    covered += std::min(right(s), to) - std::max<long long>(s.x, from);
-            if (covered < static_cast<long long>(o.w) + 2 * fly_size + 1)
-                error(at, describe(o, i) + ": not on ground wide enough to read it from both sides");
-        }
-    }
-    if (keys != 1) error(-1, std::to_string(keys) + " keys, one wanted");
-    if (doors != 1) error(-1, std::to_string(doors) + " doors, one wanted");
-
-    const long long sx = list[0].playerx, sy = list[0].playery;
-    if (sx < 0 || sy < 0 || sx + fly_size > 640 || sy + fly_size > 480) error(-1, "start off screen");
-    bool below = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const object& o = list[i];
-        if (o.solid != 1) continue;
-        if (overlaps(sx, sy, fly_size, fly_size, o)) error(static_cast<int>(i), "start inside " + describe(o, i));
-        if (o.y >= sy + fly_size && o.x < sx + fly_size && sx < right(o)) below = true;
-    }
-    if (!below) error(-1, "no solid ground below the start");
-    return r;
-}
-
-void stage_level(GameState& g, const std::vector<object>& list) {
-    g.level_set.levels[0].object_list = list;
-    ready_levels(g, 1);
-    g.screen_state = SCREEN_PLAY;
-    g.progress = LevelProgress{};
-    g.ps = PlayerState{};
-    g.ps.player.w = g.ps.player.h = fly_size;
-    if (g.sprites.fly_stand != nullptr) g.ps.player.sprite = g.sprites.fly_stand;
-    if (!list.empty()) {
-        g.ps.player.x = list[0].playerx;
-        g.ps.player.y = list[0].playery;
-    }
-    g.end_status = -1;
-}
 
 namespace {
 
@@ -157,7 +61,7 @@ std::vector<Finding> check_idle(const std::vector<object>& list) {
             r.push_back(Finding{-1, "the fly has not landed " + std::to_string(start_ticks) + " ticks after the start"});
         for (size_t k = 0; k < s.robots.size(); ++k) {
             const object& o = live[static_cast<size_t>(s.robots[k])];
-            if (o.x < 0 || right(o) > 640 || o.y > static_cast<long long>(floor_y[k]) + 2) {
+            if (o.x < 0 || box_right(o) > 640 || o.y > static_cast<long long>(floor_y[k]) + 2) {
                 r.push_back(Finding{s.robots[k], describe(list[static_cast<size_t>(s.robots[k])],
                                                           static_cast<size_t>(s.robots[k])) +
                                                      ": not penned, leaves its floor at tick " + std::to_string(t)});
@@ -401,7 +305,7 @@ DistanceMap distances_to(const object& target, const std::vector<object>& list) 
     for (const object& o : list) {
         if (o.solid != 1) continue;
         const long long left = static_cast<long long>(o.x) + give, top = static_cast<long long>(o.y) + give;
-        const long long far_x = right(o) - give, far_y = bottom(o) - give;
+        const long long far_x = box_right(o) - give, far_y = box_bottom(o) - give;
         const long long x0 = std::max(0LL, (left - fly_size) / c), x1 = std::min<long long>(cols - 1, far_x / c);
         const long long y0 = std::max(0LL, (top - fly_size) / c), y1 = std::min<long long>(rows - 1, far_y / c);
         for (long long cy = y0; cy <= y1; ++cy)
@@ -417,8 +321,8 @@ DistanceMap distances_to(const object& target, const std::vector<object>& list) 
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < cols; ++cx) {
             const int x = cx * c, y = cy * c;
-            if (x + fly_size + c > target.x - 1LL && x <= right(target) && y + fly_size + c > target.y &&
-                y <= bottom(target)) {
+            if (x + fly_size + c > target.x - 1LL && x <= box_right(target) && y + fly_size + c > target.y &&
+                y <= box_bottom(target)) {
                 m.ticks[static_cast<size_t>(cy * cols + cx)] = 0;
                 open.push({0.0, cy * cols + cx});
             }
@@ -619,9 +523,9 @@ Trace trace_script(const std::vector<object>& list, const Script& script) {
             for (int r : s.robots) {
                 const object& o = live[static_cast<size_t>(r)];
                 const long long gap_x = std::max({0LL, static_cast<long long>(o.x) - (static_cast<long long>(tt.x) + fly_size),
-                                                  static_cast<long long>(tt.x) - right(o)});
+                                                  static_cast<long long>(tt.x) - box_right(o)});
                 const long long gap_y = std::max({0LL, static_cast<long long>(o.y) - (static_cast<long long>(tt.y) + fly_size),
-                                                  static_cast<long long>(tt.y) - bottom(o)});
+                                                  static_cast<long long>(tt.y) - box_bottom(o)});
                 if (gap_x < route_reach && gap_y < route_reach &&
                     std::find(trace.robots_passed.begin(), trace.robots_passed.end(), r) == trace.robots_passed.end())
                     trace.robots_passed.push_back(r);

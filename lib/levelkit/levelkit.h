@@ -14,38 +14,12 @@
 struct BITMAP;
 struct GameState;
 
-const int fly_size = 24;       // the fly's box, every pose
-const int max_objects = 91;    // the robot table's positions: a longer level leaves robots still
 const int route_reach = 48;    // a robot this close to the fly counts as passed, and matters to the search
 
-// The picture each object type is drawn with, and so its box.
-struct Picture {
-    int type;
-    const char* name;
-    int w, h;
-};
-const Picture* picture_of(int type);
-
-// One thing a rule found wrong; `object` is the list position concerned, or -1 for the whole level.
-struct Finding {
-    int object = -1;
-    std::string text;
-};
-
-// "object-N (kind at x,y)", as the findings name objects.
-std::string describe(const object& o, size_t i);
-
-// What the layout keeps before anything moves: sizes, screen, one key and one door, readable
-// signs, a start on solid ground.
-std::vector<Finding> check_layout(const std::vector<object>& list);
 // What it keeps when left alone: the fly lands alive, robots stay on their floors.
 std::vector<Finding> check_idle(const std::vector<object>& list);
 // Both, the second only when the list is not empty.
 std::vector<Finding> check_level(const std::vector<object>& list);
-
-// The level under test is played in slot 0, which counts as the last level: its door wins.
-// `list` is copied in; the state needs no pictures (headless), but draws when the sprites are loaded.
-void stage_level(GameState& g, const std::vector<object>& list);
 
 enum RouteOutcome {
     ROUTE_FOUND = 0,

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,18 +171,33 @@ void release_sprite_set(SpriteSet& s) {
     s.sprite_archive = nullptr;
 }
 
+BITMAP* kind_sprite(const SpriteSet& s, int type) {
+    const ObjectKind* k = kind_of(type);
+    if (k == nullptr) return nullptr;
+    SpriteSet& m = const_cast<SpriteSet&>(s);
+    for (int i = 0; i < 39; ++i)
+        if (std::strcmp(archive_names[i], k->picture) == 0) return *archive_slot(m, i);
+    const struct {
+        const char* file;
+        BITMAP* image;
+    } files[] = {{"goal.bmp", s.goal_image}, {"sign.bmp", s.sign_image}};
+    for (const auto& f : files)
+        if (std::strcmp(f.file, k->picture) == 0) return f.image;
+    return nullptr;
+}
+
 void bind_level_sprites(GameState& g, int slot) {
-    const SpriteSet& s = g.sprites;
-    BITMAP* by_type[8] = {nullptr,          s.wood_crate, s.dirt_ground,  s.gold_key,
-                          s.grass_platform, s.goal_image, s.robot_standr, s.sign_image};
+    BITMAP* by_type[object_kind_count + 1] = {};
+    for (int type = 1; type <= object_kind_count; ++type) by_type[type] = kind_sprite(g.sprites, type);
     std::vector<object>& list = g.level_set.levels[slot].object_list;
     for (int i = 0; i < g.level_set.object_count[slot]; ++i) {
         object& o = list[static_cast<size_t>(i)];
-        if (o.type >= 1 && o.type <= 7) o.sprite = by_type[o.type];
+        if (o.type >= 1 && o.type <= object_kind_count) o.sprite = by_type[o.type];
     }
 }
 
 void ready_levels(GameState& g, int levels) {
+    init_pause_tables(g.pause);
     for (int slot = 0; slot < levels; ++slot) {
         g.level_set.object_count[slot] = static_cast<int>(g.level_set.levels[slot].object_list.size());
         bind_level_sprites(g, slot);
@@ -189,12 +205,28 @@ void ready_levels(GameState& g, int levels) {
     g.level_set.last_level = levels - 1;
     init_robot_table(g);
     fill_player_frames(g);
+    const BITMAP* fly = g.sprites.fly_stand;
+    g.ps.player.w = fly != nullptr ? fly->w : fly_size;
+    g.ps.player.h = fly != nullptr ? fly->h : fly_size;
+    g.ps.player.sprite = g.sprites.fly_stand;
+}
+
+void stage_level(GameState& g, const std::vector<object>& list) {
+    g.level_set.levels[0].object_list = list;
+    g.progress = LevelProgress{};
+    g.ps = PlayerState{};
+    g.sign = SignState{};
+    g.pause = PauseMenu{};
+    g.quit_flag = 0;
+    g.end_status = -1;
+    ready_levels(g, 1);
+    g.screen_state = SCREEN_PLAY;  // an empty level is shown too (the editor draws one)
+    start_game(g);
 }
 
 int load_level_set(GameState& g) {
     // The plain fields already hold their start values (GameState's initialisers); a fresh record
     // is what the game starts from.
-    init_pause_tables(g.pause);
     for (int& k : g.progress.key_index) k = -1;
     g.progress.current_level = 0;
 
@@ -225,10 +257,6 @@ int load_level_set(GameState& g) {
 
     g.pause.pause_cursor = 0;
     g.pause.pause_repeat = 0;
-
-    g.ps.player.w = g.sprites.fly_stand->w;
-    g.ps.player.h = g.sprites.fly_stand->h;
-    g.ps.player.sprite = g.sprites.fly_stand;
     return 0;
 }
 

@@ -66,12 +66,22 @@ struct LevelSet {
 // Returns 0, or -1 after the message when a picture is missing (the game then ends with 1).
 int load_sprite_set(GameState& g);
 
+// The picture an object of this type is drawn with (its kind's), or null.
+BITMAP* kind_sprite(const SpriteSet& s, int type);
+
 // Gives every object of a level slot the sprite of its type.
 void bind_level_sprites(GameState& g, int slot);
 
-// With levels loaded into slots 0 to levels - 1: their object counts and sprites, the last level
-// (its door wins), and the robot and fly-frame tables play reads.
+// The one way levels are put into play. With levels loaded into slots 0 to levels - 1: their
+// object counts and sprites, the last level (its door wins), the robot and fly-frame tables play
+// reads, the pause menu's tables and the fly's box. Play then begins with start_game, as the
+// title's Play button does.
 void ready_levels(GameState& g, int levels);
+
+// One level played alone (a test play, the level kit's simulations): it is copied into slot 0,
+// which then counts as the last level, the play state starts afresh, and it is put into play as
+// above. Needs no pictures (headless), but draws when the sprites are loaded.
+void stage_level(GameState& g, const std::vector<object>& list);
 
 // Sets the initial state, loads and binds the eight levels and builds the tables and the back buffer.
 // Returns 0, or the exit status the game must end with after its message (1).

@@ -16,6 +16,28 @@ enum {
     OBJ_SIGN = 7
 };
 
+// What each kind of object is, written once: the game's loader gives an object its kind's picture,
+// the level rules and the editor read the rest, and the picture generator checks the pictures'
+// sizes against it.
+struct ObjectKind {
+    int type;
+    const char* name;     // as findings and the editor's palette name it
+    const char* picture;  // the picture it is drawn with: an archive name or a bitmap file
+    int w, h;             // that picture's size, and so the box of a new object
+    int solid;            // a new object's solidity: what the fly stands on is solid
+    bool acts;            // taken, passed, read or deadly: it acts on the fly, so it must not be solid
+    char palette_key;     // the editor's key for it
+};
+const int object_kind_count = 7;
+extern const ObjectKind object_kinds[object_kind_count];
+// The kind of a type, or null for a type no kind has.
+const ObjectKind* kind_of(int type);
+
+// The fly's box, every pose (its pictures' size).
+const int fly_size = 24;
+// The texts a sign may show, by its `text` index.
+const int sign_text_count = 8;
+
 // One thing of a level. The box x, y, w, h is its collision box and places its picture.
 struct object {
     int x = 0;
@@ -29,6 +51,14 @@ struct object {
     int text = 0;
     BITMAP* sprite = nullptr;  // borrowed from the sprite set
 };
+
+// A new object of a kind at x, y: its picture's box and the kind's usual solidity. False for a
+// type no kind has.
+bool new_object(int type, int x, int y, object& out);
+
+// A box's far edges, wide: a level file may hold any 32-bit box.
+inline long long box_right(const object& o) { return static_cast<long long>(o.x) + o.w; }
+inline long long box_bottom(const object& o) { return static_cast<long long>(o.y) + o.h; }
 
 // One level. Filled only by load_map; never copied.
 class MAP {
@@ -53,6 +83,30 @@ enum {
 // bounds the time of a tick; a level this long still plays well within one tick's time.
 const int max_level_objects = 1000;
 const long max_level_file_bytes = 4L * 1024 * 1024;
+
+// Why the game's reader would refuse a level of these objects written as `bytes` bytes, or "".
+std::string reader_refusal(const std::vector<object>& list, size_t bytes);
+
+// One thing a level rule found wrong; `object` is the list position concerned, or -1 for the
+// whole level.
+struct Finding {
+    int object = -1;
+    std::string text;
+};
+
+// "object-N (kind at x,y)", as the findings name objects.
+std::string describe(const object& o, size_t i);
+
+// What a level keeps before anything moves: known kinds with their pictures' boxes, on screen,
+// solid only where nothing acts on the fly, one key and one door, readable signs, a start on
+// solid ground.
+std::vector<Finding> check_layout(const std::vector<object>& list);
+
+// Things that act on the fly (keys, doors, signs, robots) placed inside something solid: the fly
+// cannot reach them from the side, and a robot is thrown out of it. Ground tiles overlapping one
+// another, and a key in a robot's way, are left alone: levels use both. The editor adds these to
+// the layout's findings.
+std::vector<Finding> overlap_findings(const std::vector<object>& list);
 
 // Reads a whole regular file of at most max_bytes into text, without waiting on a FIFO or reading
 // a device. Returns LOAD_OK, LOAD_NO_FILE, LOAD_UNREADABLE or LOAD_TOO_LARGE.

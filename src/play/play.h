@@ -56,7 +56,6 @@ struct LevelProgress {
     int key_index[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-const int sign_text_count = 8;
 extern const char* const sign_texts[sign_text_count];
 
 struct SignState {

@@ -11,19 +11,13 @@ generous bound; an input is made again only while its effect has not been seen a
 been taken. Every process started here is ended by its id on the way out.
 """
 
-import argparse
 import json
 import os
-import re
-import shutil
-import signal
 import subprocess
-import sys
 import time
 
-from xharness import (MAGENTA, STARTED, CheckFailed, Pictures, XServer, die_with_driver, end_process,
-                      last_shot_line, parse_ppm, run, save_png, send_delete_window,
-                      wait_until_shown)
+from xharness import (MAGENTA, STARTED, CheckFailed, children, die_with_driver, find_windows, main,
+                      pin_pointer, run, save_png, screenshot, send_delete_window, wait_until_shown)
 
 WIN_W, WIN_H = 800, 600
 VIEW_W, VIEW_H = 640, 480
@@ -80,19 +74,12 @@ class Editor:
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.require_running()
-            r = run(["xdotool", "search", "--onlyvisible", "--class", "allegro"], capture=True,
-                    env=self.x.env, check=False)
-            found = [int(w) for w in r.stdout.split()]
+            found = find_windows(self.x.env, "--onlyvisible", "--class", "allegro")
             if found:
                 self.window = found[-1]
-                r = run(["xwininfo", "-children", "-id", str(self.window)], capture=True, env=self.x.env)
-                kids = re.findall(r"^\s+(0x[0-9a-f]+)", r.stdout.decode(), re.M)
-                self.drawing = int(kids[0], 16) if kids else self.window
+                self.drawing = (children(self.x.env, self.window) or [self.window])[0]
                 self.xdo("windowfocus", "--sync", self.window)
-                # The library moves its pointer by the motion between events: a sweep to both far
-                # corners pins it to ours.
-                for x, y in ((WIN_W // 2, WIN_H // 2), (WIN_W - 1, WIN_H - 1), (0, 0)):
-                    self.point(x, y)
+                pin_pointer(self, WIN_W, WIN_H)
                 return
             time.sleep(0.1)
         raise CheckFailed("no editor window within %d s" % TIMEOUT)
@@ -144,14 +131,7 @@ class Editor:
             self.xdo("mouseup", button)
 
     def shot(self):
-        r = run(["xwininfo", "-id", str(self.drawing)], capture=True, env=self.x.env).stdout.decode()
-        ax = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", r).group(1))
-        ay = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", r).group(1))
-        raw = run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (WIN_W, WIN_H, ax, ay), "+repage",
-                   "-depth", "8", "ppm:-"], capture=True, env=self.x.env).stdout
-        img = parse_ppm(raw)
-        self.case.last_shot = img
-        return img
+        return screenshot(self.case, self.drawing, WIN_W, WIN_H)
 
     def wait_exit(self, what):
         try:
@@ -224,17 +204,6 @@ def game_reads(case, level_name):
 
 # ---------------------------------------------------------------------------------------------
 # The cases
-
-class Case:
-    def __init__(self, name, args, x):
-        self.name, self.args, self.x = name, args, x
-        self.dir = os.path.join(args.work, name)
-        shutil.rmtree(self.dir, ignore_errors=True)
-        os.makedirs(self.dir)
-        self.content = os.path.join(self.dir, "content")
-        shutil.copytree(args.content, self.content)
-        self.last_shot = None
-
 
 def case_place_and_save(case, pics):
     # A level that does not exist yet: the editor starts empty and creates the file on saving.
@@ -381,9 +350,7 @@ def case_play_deaths(case, pics):
 
     seen.append(shown.data)
     wait_for(ed, "deaths counted up", counted)
-    boxes = run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"], capture=True, env=ed.x.env,
-                check=False).stdout.split()
-    if boxes:
+    if find_windows(ed.x.env, "--onlyvisible", "--class", "xmessage"):
         raise CheckFailed("a message box opened during the test play")
     ed.hold_key_until("Escape", "back to editing", picked(1))
     ed.key("Escape")
@@ -403,59 +370,13 @@ CASES = {
 }
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--editor", required=True)
-    ap.add_argument("--replay", required=True)
-    ap.add_argument("--content", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--keep-shot", help="save the route case's screenshot here (PNG)")
+def arguments(ap):
+    ap.add_argument("--editor", required=True, type=os.path.abspath)
+    ap.add_argument("--replay", required=True, type=os.path.abspath)
+    ap.add_argument("--keep-shot", type=os.path.abspath, help="save the route case's screenshot here (PNG)")
     ap.add_argument("--level", default="Level1.kmp", help="the shipped level of the route case")
-    ap.add_argument("cases", nargs="*")
-    args = ap.parse_args()
-    for k in ("editor", "replay", "content", "work"):
-        setattr(args, k, os.path.abspath(getattr(args, k)))
-    if args.keep_shot:
-        args.keep_shot = os.path.abspath(args.keep_shot)
-    names = args.cases or list(CASES)
-    unknown = [n for n in names if n not in CASES]
-    if unknown:
-        print("unknown cases %s; cases: %s" % (unknown, " ".join(CASES)), file=sys.stderr)
-        return 2
-    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "dat") if shutil.which(t) is None]
-    if missing:
-        print("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing), file=sys.stderr)
-        return 1
-    signal.signal(signal.SIGTERM, lambda n, _f: sys.exit(128 + n))
-    os.makedirs(args.work, exist_ok=True)
-    failed = []
-    try:
-        pics = Pictures(args.content, args.work)
-        # No key repeat: a key held until its effect is seen must not press again.
-        x = XServer(os.path.join(args.work, "xvfb.log"), options=("-ardelay", "3600000"))
-        for n in names:
-            case = Case(n, args, x)
-            began = time.monotonic()
-            try:
-                CASES[n](case, pics)
-                print("ok   %-16s %.1f s" % (n, time.monotonic() - began))
-            except (CheckFailed, subprocess.TimeoutExpired) as e:
-                failed.append(n)
-                where = last_shot_line(case)
-                print("FAIL %-16s %s%s\n     files: %s" % (n, e, where, case.dir))
-            finally:
-                for p in list(STARTED):
-                    if p is not x.proc:
-                        end_process(p)
-                        STARTED.remove(p)
-    except CheckFailed as e:
-        print("FAIL setting up: %s" % e)
-        return 1
-    finally:
-        for p in reversed(STARTED):
-            end_process(p)
-    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # No key repeat: a key held until its effect is seen must not press again.
+    main(CASES, arguments, xserver_options=("-ardelay", "3600000"))

@@ -10,18 +10,15 @@ checks follow the art. Every wait is bounded; every process started here is ende
 the way out; a failure names the last screenshot.
 """
 
-import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
-import sys
 import time
 
-from xharness import (MAGENTA, STARTED, CheckFailed, Image, Pictures, XServer, die_with_driver,
-                      end_all, end_process, last_shot_line, on_signal, parse_ppm, run,
-                      send_delete_window, wait_until_shown)
+from xharness import (MAGENTA, STARTED, CheckFailed, Image, children, die_with_driver, find_windows,
+                      geometry, main, pin_pointer, run, screenshot, send_delete_window,
+                      wait_until_shown)
 
 WHITE = (255, 255, 255)
 PAUSE_BOX = (128, 255, 167)
@@ -39,15 +36,13 @@ OBJ_ROBOT = 6
 # The game in its window
 
 class Game:
-    def __init__(self, case, x, removed=(), levels=None, command=None, cwd=None, broken=None):
-        """Starts the game in a scratch copy of the content (without the removed files, with the
+    def __init__(self, case, removed=(), levels=None, command=None, cwd=None, broken=None):
+        """Starts the game in the case's copy of the content (without the removed files, with the
         levels given as {file name: text}, the broken files damaged by {file name: function of its
         path}), or runs command in cwd instead."""
-        self.case, self.x = case, x
-        self.dir = os.path.join(case.dir, "content")
+        self.case, self.x = case, case.x
+        self.dir = case.content
         if command is None:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            shutil.copytree(case.content, self.dir)
             for name in removed:
                 os.unlink(os.path.join(self.dir, name))
             for name, text in (levels or {}).items():
@@ -59,7 +54,7 @@ class Game:
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(command or [case.game], cwd=cwd or self.dir, env=x.env,
+        self.proc = subprocess.Popen(command or [case.args.game], cwd=cwd or self.dir, env=self.x.env,
                                      stdout=self.out, stderr=self.err, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
@@ -70,8 +65,7 @@ class Game:
                    check=check, timeout=10)
 
     def find_windows(self, *how):
-        r = self.xdo("search", *how, capture=True, check=False)
-        return [int(w) for w in r.stdout.split()]
+        return find_windows(self.x.env, *how)
 
     def wait_window(self, timeout=15):
         deadline = time.monotonic() + timeout
@@ -97,25 +91,17 @@ class Game:
             return f.read().decode(errors="replace").strip()
 
     def children(self, window):
-        r = run(["xwininfo", "-children", "-id", str(window)], capture=True, env=self.x.env)
-        return [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", r.stdout.decode(), re.M)]
+        return children(self.x.env, window)
 
     def parent(self, window):
         r = run(["xwininfo", "-children", "-id", str(window)], capture=True, env=self.x.env)
         return int(re.search(r"Parent window id: (0x[0-9a-f]+)", r.stdout.decode()).group(1), 16)
 
     def geometry(self, window=None):
-        r = run(["xwininfo", "-id", str(window or self.window)], capture=True, env=self.x.env)
-        text = r.stdout.decode()
-        get = lambda k: int(re.search(k + r":\s+(-?\d+)", text).group(1))
-        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
-                get("Height"))
+        return geometry(self.x.env, window or self.window)
 
     def calibrate_pointer(self):
-        # The library moves its pointer by the motion between pointer events, starting from the
-        # window's centre; a sweep to the far corner and back to (0, 0) pins both ends to ours.
-        for x, y in ((SCREEN_W // 2, SCREEN_H // 2), (SCREEN_W - 1, SCREEN_H - 1), (0, 0)):
-            self.point(x, y)
+        pin_pointer(self, SCREEN_W, SCREEN_H)
 
     def focus(self):
         # In full screen the top window is unmapped and the frame sits in the library's cover
@@ -173,12 +159,7 @@ class Game:
     def shot(self):
         # The frame is drawn into the top window's child, which the library keeps across
         # switches to full screen and back.
-        ax, ay, _, _ = self.geometry(self.drawing)
-        raw = run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (SCREEN_W, SCREEN_H, ax, ay),
-                   "+repage", "-depth", "8", "ppm:-"], capture=True, env=self.x.env).stdout
-        img = parse_ppm(raw)
-        self.case.last_shot = img
-        return img
+        return screenshot(self.case, self.drawing, SCREEN_W, SCREEN_H)
 
     def wait_exit(self, timeout=10):
         try:
@@ -418,22 +399,6 @@ def expect_message(game, text):
 
 
 # ---------------------------------------------------------------------------------------------
-# The cases
-
-class Case:
-    def __init__(self, name, args):
-        self.name = name
-        self.game = args.game
-        self.content = args.content
-        self.build = args.build
-        self.cmake = args.cmake
-        self.dir = os.path.join(args.work, name)
-        shutil.rmtree(self.dir, ignore_errors=True)
-        os.makedirs(self.dir)
-        self.last_shot = None
-
-
-# ---------------------------------------------------------------------------------------------
 # Inputs that must be taken exactly once
 
 def settle(game, to=None, gap=0.3, timeout=20.0):
@@ -539,9 +504,9 @@ def close_to_exit(game, what):
 # ---------------------------------------------------------------------------------------------
 # The title and help screens
 
-def case_no_display(case, _x, _pics):
+def case_no_display(case, _pics):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    r = subprocess.run([case.game], cwd=case.content, env=env, stdout=subprocess.PIPE,
+    r = subprocess.run([case.args.game], cwd=case.content, env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=20)
     lines = r.stderr.decode(errors="replace").splitlines()
     if r.returncode != 1:
@@ -553,8 +518,8 @@ def case_no_display(case, _x, _pics):
         raise CheckFailed("unexpected output on stdout: %r" % r.stdout)
 
 
-def start_on_title(case, x, pics, **game_args):
-    game = Game(case, x, **game_args)
+def start_on_title(case, pics, **game_args):
+    game = Game(case, **game_args)
     game.wait_window()
     game.focus()
     for attempt in range(3):
@@ -570,13 +535,13 @@ def start_on_title(case, x, pics, **game_args):
             game.calibrate_pointer()
 
 
-def case_quit_on_title(case, x, pics):
-    game = start_on_title(case, x, pics)
+def case_quit_on_title(case, pics):
+    game = start_on_title(case, pics)
     press_to_exit(game, "q", "Q on the title", shows(game, pics, title_frame(pics)))
 
 
-def case_title_and_help(case, x, pics):
-    game = start_on_title(case, x, pics)
+def case_title_and_help(case, pics):
+    game = start_on_title(case, pics)
     game.point(150, 220)
     expect_frame(game, pics, "Play highlighted under the pointer", title_frame(pics, play_lit=True))
     # The button's edge counts: one pixel beyond its picture is still over it.
@@ -600,18 +565,18 @@ def case_title_and_help(case, x, pics):
     press_to_exit(game, "q", "Q on the help screen", shows(game, pics, help_frame(pics)))
 
 
-def case_close_on_title(case, x, pics):
-    game = start_on_title(case, x, pics)
+def case_close_on_title(case, pics):
+    game = start_on_title(case, pics)
     close_to_exit(game, "the close button on the title")
 
 
 # ---------------------------------------------------------------------------------------------
 # Play
 
-def start_level(case, x, pics, level="Level1.kmp", **game_args):
+def start_level(case, pics, level="Level1.kmp", **game_args):
     """Starts a game with the title's Play button and waits for the fly at rest on the ground.
     Returns the game, the fly's place, the level's [MAIN] and objects."""
-    game = start_on_title(case, x, pics, **game_args)
+    game = start_on_title(case, pics, **game_args)
     game.point(150, 220)
 
     def playing(shot):
@@ -620,8 +585,7 @@ def start_level(case, x, pics, level="Level1.kmp", **game_args):
     act_once(game, lambda: game.click(*game.pointer), "Play clicked", playing,
              shows(game, pics, title_frame(pics, play_lit=True)), spots=[(190, 225), (150, 220)])
     game.point(8, 8)  # out of the way, over the sky
-    main, objects = read_level(os.path.join(game.dir if game_args.get("command") is None
-                                            else case.content, level))
+    main, objects = read_level(os.path.join(case.content, level))
     at = wait_at_rest(game, pics, objects, "the fly at rest on %s" % level)
     if at[1] <= main.get("playery", 0):
         raise CheckFailed("the fly rests at y %d, not below its start y %d" % (at[1], main.get("playery")))
@@ -660,13 +624,13 @@ def wait_at_rest(game, pics, objects, what, timeout=8):
     return fx, fy
 
 
-def start_level1(case, x, pics):
-    game, at, _, _ = start_level(case, x, pics)
+def start_level1(case, pics):
+    game, at, _, _ = start_level(case, pics)
     return game, at, pics["fly_stand"]
 
 
-def case_close_in_play(case, x, pics):
-    game, _, _ = start_level1(case, x, pics)
+def case_close_in_play(case, pics):
+    game, _, _ = start_level1(case, pics)
     close_to_exit(game, "the close button in play")
 
 
@@ -679,8 +643,8 @@ def fly_at(pics, fx, fy):
     return check
 
 
-def case_play_pause_quit(case, x, pics):
-    game, (fx, fy), fly = start_level1(case, x, pics)
+def case_play_pause_quit(case, pics):
+    game, (fx, fy), fly = start_level1(case, pics)
 
     def walked(shot):
         where = find_sprite(shot, fly, (0, fy, SCREEN_W, fy), share=0.6)
@@ -806,8 +770,8 @@ def menu_check(want, out):
     return check
 
 
-def case_fullscreen_twice(case, x, pics):
-    game, _, _ = start_level1(case, x, pics)
+def case_fullscreen_twice(case, pics):
+    game, _, _ = start_level1(case, pics)
     menu = Menu(game)
     options = menu.go("options", 0)
     root = int(re.search(r"Window id: (0x[0-9a-f]+)", run(["xwininfo", "-root"], capture=True,
@@ -904,8 +868,8 @@ def hold_until_message(game, key):
         game.key_up(key)
 
 
-def case_death_in_pit(case, x, pics):
-    game, (fx, fy), main, objects = start_level(case, x, pics, levels={"Level1.kmp": PIT_LEVEL})
+def case_death_in_pit(case, pics):
+    game, (fx, fy), main, objects = start_level(case, pics, levels={"Level1.kmp": PIT_LEVEL})
     key = [o for o in objects if o["type"] == 3][0]
     box = hold_until_message(game, "Right")
     # The frame left on the screen is the last before the box: the key is gone from its place.
@@ -921,9 +885,9 @@ def case_death_in_pit(case, x, pics):
     close_to_exit(game, "the close button after a death")
 
 
-def case_win(case, x, pics):
+def case_win(case, pics):
     levels = {"Level%d.kmp" % n: SHORT_LEVEL for n in range(1, 9)}
-    game, _, _, _ = start_level(case, x, pics, levels=levels)
+    game, _, _, _ = start_level(case, pics, levels=levels)
     box = hold_until_message(game, "Right")
     text = message_text(game, box)
     want = "You just beat the hardest game in the world! \nCongratulations!"
@@ -936,8 +900,8 @@ def case_win(case, x, pics):
 # ---------------------------------------------------------------------------------------------
 # Start-up
 
-def case_missing_level1(case, x, pics):
-    game = Game(case, x, removed=["Level1.kmp"])
+def case_missing_level1(case, pics):
+    game = Game(case, removed=["Level1.kmp"])
     expect_message(game, "Error loading level 1!")
     game.wait_window()
     game.focus()
@@ -946,9 +910,9 @@ def case_missing_level1(case, x, pics):
     press_to_exit(game, "q", "Q on the title", shows(game, pics, title_frame(pics)))
 
 
-def case_close_during_message(case, x, _pics):
+def case_close_during_message(case, _pics):
     # A close request made while a message box holds the game up acts once the box is closed.
-    game = Game(case, x, removed=["Level1.kmp"])
+    game = Game(case, removed=["Level1.kmp"])
     box = wait_message_box(game)
     game.wait_window()
     game.close_window()
@@ -962,25 +926,25 @@ def case_close_during_message(case, x, _pics):
 
 
 def missing_file_case(removed, text):
-    def case_fn(case, x, _pics):
-        game = Game(case, x, removed=[removed])
+    def case_fn(case, _pics):
+        game = Game(case, removed=[removed])
         expect_message(game, text)
         expect_exit(game, 1, "without " + removed)
     return case_fn
 
 
-def case_installed(case, x, pics):
+def case_installed(case, pics):
     """Installs into a staging directory and starts the installed launcher from elsewhere."""
-    if not case.build:
+    if not case.args.build:
         raise CheckFailed("--build is needed to install the game")
     dest = os.path.join(case.dir, "dest")
     shutil.rmtree(dest, ignore_errors=True)
-    run([case.cmake, "--install", case.build, "--prefix", "/usr"],
+    run([case.args.cmake, "--install", case.args.build, "--prefix", "/usr"],
         env=dict(os.environ, DESTDIR=dest), timeout=120)
     launcher = os.path.join(dest, "usr", "games", "wingless")
     elsewhere = os.path.join(case.dir, "elsewhere")
     os.makedirs(elsewhere)
-    game = start_on_title(case, x, pics, command=[launcher], cwd=elsewhere)
+    game = start_on_title(case, pics, command=[launcher], cwd=elsewhere)
     press_to_exit(game, "q", "Q on the installed game's title", shows(game, pics, title_frame(pics)))
     if os.listdir(elsewhere):
         raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
@@ -1010,8 +974,8 @@ CHECKED_NAMES = ["fly_stand", "wood_crate", "dirt_ground", "gold_key", "grass_pl
                  "btn_play2", "menu_title", "btn_help1", "btn_help2", "bac_bluesky"]
 
 
-def case_archive_without_names(case, x, _pics):
-    game = Game(case, x, broken={"datafile.dat": pictures_one_level_down})
+def case_archive_without_names(case, _pics):
+    game = Game(case, broken={"datafile.dat": pictures_one_level_down})
     for name in CHECKED_NAMES:
         expect_message(game, "Unable to load %s." % name)
     box = wait_message_box(game)
@@ -1024,8 +988,8 @@ def case_archive_without_names(case, x, _pics):
 
 
 def broken_file_case(name, damage, text):
-    def case_fn(case, x, _pics):
-        game = Game(case, x, broken={name: damage})
+    def case_fn(case, _pics):
+        game = Game(case, broken={name: damage})
         expect_message(game, text)
         expect_exit(game, 1, "with a broken " + name)
     return case_fn
@@ -1052,63 +1016,11 @@ CASES = {
 }
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--content", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--build", help="the build directory, for the installed case")
+def arguments(ap):
+    ap.add_argument("--game", required=True, type=os.path.abspath)
+    ap.add_argument("--build", type=os.path.abspath, help="the build directory, for the installed case")
     ap.add_argument("--cmake", default="cmake", help="the cmake that installs it")
-    ap.add_argument("cases", nargs="*")
-    args = ap.parse_args()
-    args.game, args.content, args.work = (os.path.abspath(p) for p in (args.game, args.content, args.work))
-    if args.build:
-        args.build = os.path.abspath(args.build)
-    names = args.cases or list(CASES)
-    for n in names:
-        if n not in CASES:
-            print("unknown case %s; cases: %s" % (n, " ".join(CASES)), file=sys.stderr)
-            return 2
-    missing = [t for t in ("Xvfb", "xdotool", "xprop", "xwininfo", "xmessage", "import", "convert",
-                           "dat") if shutil.which(t) is None]
-    if missing:
-        print("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing), file=sys.stderr)
-        return 1
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
-    os.makedirs(args.work, exist_ok=True)
-    failed = []
-    x = None
-    try:
-        pics = Pictures(args.content, args.work)
-        x = XServer(os.path.join(args.work, "xvfb.log"))
-        for n in names:
-            case = Case(n, args)
-            began = time.monotonic()
-            try:
-                CASES[n](case, x, pics)
-                print("ok   %-18s %.1f s" % (n, time.monotonic() - began))
-            except (CheckFailed, subprocess.TimeoutExpired) as e:
-                failed.append(n)
-                where = last_shot_line(case)
-                import traceback
-                steps = " <- ".join("%s:%d" % (f.name, f.lineno)
-                                    for f in reversed(traceback.extract_tb(e.__traceback__)[1:]))
-                print("FAIL %-18s %s%s\n     at: %s\n     game output: %s" % (n, e, where, steps,
-                                                                          case.dir))
-            finally:
-                for p in list(STARTED):
-                    if x is None or p is not x.proc:
-                        end_process(p)
-                        STARTED.remove(p)
-    except CheckFailed as e:
-        print("FAIL setting up: %s" % e)
-        return 1
-    finally:
-        end_all()
-    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main(CASES, arguments, tools=("xprop", "xmessage"))

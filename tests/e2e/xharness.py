@@ -1,13 +1,43 @@
-"""What the real-window tests share: pictures as the screen and the game's files show them,
-the processes they start (each ended by its id on the way out), a private X server, and the
-close message a window manager sends."""
+"""What the real-window tests share: the runner, pictures as the screen and the game's files
+show them, the processes they start (each ended by its id on the way out), a private X server,
+its windows, and the close message a window manager sends.
 
+A test file only declares its cases, by name, and hands them to the runner:
+
+    from xharness import CheckFailed, main
+
+    def case_title(case, pics):
+        # case.dir: the case's own directory, emptied first; case.content: a copy of the content
+        # there; case.args: the command line; case.x: the X server; pics: the shipped pictures.
+        if problem_seen:
+            raise CheckFailed("what was expected, and what was seen")
+
+    CASES = {"title": case_title}  # a run without case names runs them all, in this order
+
+    def arguments(ap):             # the file's own options, beside --content and --work
+        ap.add_argument("--game", required=True, type=os.path.abspath)
+
+    if __name__ == "__main__":
+        main(CASES, arguments, tools=("xmessage",), xserver_options=())
+
+Its command line is `FILE.py --content DIR --work DIR [its options] [CASE ...]`. All cases share
+one X server; what a case started is ended after it. A case fails by raising: the report names
+the steps that led there, the case's files and its last screenshot (every shot taken through
+`screenshot` counts). The exit status is CTest's verdict: 0 passed, 1 a case or the set-up
+failed, 2 a bad command line, 128+N ended by signal N. In CMake each case is a test of its own,
+the case's name last on its command line, labelled e2e and holding the RESOURCE_LOCK
+wingless_e2e (see tests/e2e.cmake).
+"""
+
+import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import time
+import traceback
 
 MAGENTA = (255, 0, 255)
 
@@ -149,13 +179,15 @@ def end_process(p, grace=2.0):
         p.wait(5)
 
 
-def end_all():
+def end_all(keep=None):
+    """Ends every process started here but the one to keep."""
     for p in reversed(STARTED):
-        try:
-            end_process(p)
-        except OSError:
-            pass
-    STARTED.clear()
+        if p is not keep:
+            try:
+                end_process(p)
+            except OSError:
+                pass
+    STARTED[:] = [p for p in STARTED if p is keep]
 
 
 def on_signal(signum, _frame):
@@ -209,13 +241,42 @@ def wait_until_shown(program, what, check, timeout, pause=0.15):
         time.sleep(pause)
 
 
-def last_shot_line(case):
-    """Saves a failed case's last screenshot beside its files; the report's line naming it."""
-    if case.last_shot is None:
-        return ""
-    path = os.path.join(case.dir, "last-screenshot.png")
-    save_png(case.last_shot, path)
-    return "\n     last screenshot: %s" % path
+# ---------------------------------------------------------------------------------------------
+# Windows
+
+def find_windows(env, *how):
+    """The windows xdotool's search finds (its arguments), oldest first."""
+    r = run(["xdotool", "search", *how], capture=True, env=env, check=False, timeout=10)
+    return [int(w) for w in r.stdout.split()]
+
+
+def children(env, window):
+    r = run(["xwininfo", "-children", "-id", str(window)], capture=True, env=env)
+    return [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", r.stdout.decode(), re.M)]
+
+
+def geometry(env, window):
+    """The window's place on the screen and its size: (x, y, w, h)."""
+    text = run(["xwininfo", "-id", str(window)], capture=True, env=env).stdout.decode()
+    get = lambda k: int(re.search(k + r":\s+(-?\d+)", text).group(1))
+    return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
+
+
+def screenshot(case, window, w, h):
+    """What the screen shows in a w x h area from the window's top-left corner (a box over it
+    shows too); kept as the case's last screenshot."""
+    ax, ay, _, _ = geometry(case.x.env, window)
+    raw = run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, ax, ay), "+repage",
+               "-depth", "8", "ppm:-"], capture=True, env=case.x.env).stdout
+    case.last_shot = parse_ppm(raw)
+    return case.last_shot
+
+
+def pin_pointer(program, w, h):
+    # The library moves its pointer by the motion between pointer events, starting from the
+    # window's centre: a sweep to the far corner and back to (0, 0) pins both ends to ours.
+    for x, y in ((w // 2, h // 2), (w - 1, h - 1), (0, 0)):
+        program.point(x, y)
 
 
 def send_delete_window(display, window):
@@ -255,3 +316,82 @@ def send_delete_window(display, window):
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+# ---------------------------------------------------------------------------------------------
+# The runner
+
+BASE_TOOLS = ("Xvfb", "xdotool", "xwininfo", "import", "convert", "dat")
+
+
+class Case:
+    """One run of a case: its directory, its copy of the content, its last screenshot."""
+
+    def __init__(self, name, args, x):
+        self.name, self.args, self.x = name, args, x
+        self.dir = os.path.join(args.work, name)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        self.content = os.path.join(self.dir, "content")
+        shutil.copytree(args.content, self.content)
+        self.last_shot = None
+
+
+def main(cases, arguments=None, tools=(), xserver_options=()):
+    """Runs the cases named on the command line (all of them if none) and exits with the status
+    CTest reads. arguments(parser) adds the file's own options; tools are the programs it needs
+    beyond the harness's; xserver_options go to Xvfb."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--content", required=True, type=os.path.abspath, help="the built content directory")
+    ap.add_argument("--work", required=True, type=os.path.abspath, help="where the cases keep their files")
+    if arguments:
+        arguments(ap)
+    ap.add_argument("cases", nargs="*", metavar="CASE", help="of: " + " ".join(cases))
+    args = ap.parse_args()
+    unknown = [n for n in args.cases if n not in cases]
+    if unknown:
+        print("unknown cases %s; cases: %s" % (unknown, " ".join(cases)), file=sys.stderr)
+        sys.exit(2)
+    missing = [t for t in BASE_TOOLS + tuple(tools) if shutil.which(t) is None]
+    if missing:
+        print("missing tools: %s (scripts/setup.sh installs them)" % " ".join(missing), file=sys.stderr)
+        sys.exit(1)
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    os.makedirs(args.work, exist_ok=True)
+    failed = []
+    try:
+        pics = Pictures(args.content, args.work)
+        x = XServer(os.path.join(args.work, "xvfb.log"), options=xserver_options)
+        width = max(len(n) for n in cases)
+        for name in args.cases or list(cases):
+            if not run_case(cases[name], Case(name, args, x), pics, width):
+                failed.append(name)
+    except (CheckFailed, subprocess.TimeoutExpired) as e:
+        print("FAIL setting up: %s" % e)
+        sys.exit(1)
+    finally:
+        end_all()
+    sys.exit(1 if failed else 0)
+
+
+def run_case(fn, case, pics, width):
+    began = time.monotonic()
+    try:
+        fn(case, pics)
+        print("ok   %-*s %.1f s" % (width, case.name, time.monotonic() - began), flush=True)
+        return True
+    except Exception as e:  # a fault in a case fails it like a failed check: the others still run
+        what = e if isinstance(e, (CheckFailed, subprocess.TimeoutExpired)) else "%s: %s" % (type(e).__name__, e)
+        steps = " <- ".join("%s (%s:%d)" % (f.name, os.path.basename(f.filename), f.lineno)
+                            for f in reversed(traceback.extract_tb(e.__traceback__)[1:]))
+        shot = ""
+        if case.last_shot is not None:
+            shot = os.path.join(case.dir, "last-screenshot.png")
+            save_png(case.last_shot, shot)
+            shot = "\n     last screenshot: " + shot
+        print("FAIL %-*s %s%s\n     at: %s\n     files: %s" % (width, case.name, what, shot, steps, case.dir),
+              flush=True)
+        return False
+    finally:
+        end_all(keep=case.x.proc)

@@ -736,24 +736,25 @@ struct Size {
     int w, h;
 };
 
-// The sizes the game relies on.
+// The sizes the game relies on beyond the object kinds' pictures (map/map.h): every fly pose is
+// the fly's box, every robot frame the robot's.
 const Size sizes[] = {
-    {"fly_", 24, 24},          {"robot_", 45, 36},         {"wood_crate", 32, 32},
-    {"dirt_ground", 64, 32},   {"grass_platform", 64, 16}, {"gold_key", 24, 16},
-    {"bac_bluesky", 640, 480}, {"menu_title", 640, 150},   {"btn_play1", 120, 40},
-    {"btn_play2", 128, 48},    {"btn_help1", 120, 40},     {"btn_help2", 120, 40},
-    {"mouse_cursor", 16, 16},  {"goal", 32, 48},           {"sign", 32, 32},
-    {"textbox2", 620, 64},     {"instructions", 640, 300}};
+    {"fly_", fly_size, fly_size}, {"robot_", 0, 0},          {"bac_bluesky", 640, 480},
+    {"menu_title", 640, 150},     {"btn_play1", 120, 40},     {"btn_play2", 128, 48},
+    {"btn_help1", 120, 40},       {"btn_help2", 120, 40},     {"mouse_cursor", 16, 16},
+    {"textbox2", 620, 64},        {"instructions", 640, 300}};
 
 void check_size(const std::string& name, BITMAP* b) {
-    for (const Size& s : sizes) {
-        if (name.compare(0, std::string(s.name).size(), s.name) != 0) continue;
-        if (b->w != s.w || b->h != s.h)
-            fail(name + " is " + std::to_string(b->w) + "x" + std::to_string(b->h) + ", must be " +
-                 std::to_string(s.w) + "x" + std::to_string(s.h));
-        return;
-    }
-    fail("no size known for " + name);
+    Size want{nullptr, 0, 0};
+    for (const ObjectKind& k : object_kinds)
+        if (name == k.picture || name + ".bmp" == k.picture) want = Size{k.picture, k.w, k.h};
+    for (const Size& s : sizes)
+        if (want.name == nullptr && name.compare(0, std::string(s.name).size(), s.name) == 0) want = s;
+    if (want.name == std::string("robot_")) want = Size{"robot_", kind_of(OBJ_ROBOT)->w, kind_of(OBJ_ROBOT)->h};
+    if (want.name == nullptr) fail("no size known for " + name);
+    if (b->w != want.w || b->h != want.h)
+        fail(name + " is " + std::to_string(b->w) + "x" + std::to_string(b->h) + ", must be " +
+             std::to_string(want.w) + "x" + std::to_string(want.h));
 }
 
 // Where the game draws each picture relative to its box, so where the body may be.
