@@ -463,22 +463,6 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
     return ended(ROUTE_NONE, nodes.size());
 }
 
-std::string route_by_rule(const std::vector<object>& list, bool& proven) {
-    proven = true;
-    if (list.empty()) return "the level has no objects";
-    auto has = [&list](int type) {
-        return std::any_of(list.begin(), list.end(), [type](const object& o) { return o.type == type; });
-    };
-    // The door opens only to a fly that carries the key.
-    if (!has(OBJ_KEY)) return "the level has no key";
-    if (!has(OBJ_GOAL)) return "the level has no door";
-    proven = false;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].solid == 1 && overlaps(list[0].playerx, list[0].playery, fly_size, fly_size, list[i]))
-            return "the start is inside " + describe(list[i], i);
-    return "";
-}
-
 SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits) {
     bool proven = false;
     if (!route_by_rule(list, proven).empty() && proven) return ended(ROUTE_NONE, 0);

@@ -42,11 +42,6 @@ struct SearchResult {
     std::string script;     // a replay script that plays the route from the start
 };
 
-// What the rules alone tell of a route, with no search: "" when only a search can tell; otherwise
-// why there is none to seek. `proven`: no way can win (no key, or no door), not merely a level to
-// mend first (the start inside a solid object).
-std::string route_by_rule(const std::vector<object>& list, bool& proven);
-
 // The guided search (fast, a route though not always the shortest), then, when it finds none, the
 // breadth-first search over held keys, which finds the shortest or proves there is none.
 SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits);
