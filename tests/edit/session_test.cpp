@@ -344,6 +344,12 @@ TEST_F(Session, F5SaysAtOnceWhatTheRulesKnow) {
         EXPECT_EQ(fresh.route_line.rfind(c.said, 0), 0u) << fresh.route_line;
         EXPECT_FALSE(running(fresh.route_job));
         EXPECT_FALSE(fresh.route_shown);
+        // The search itself takes the rules' proof, without a state.
+        if (!c.start_in_ground) {
+            const SearchResult r = find_route(current(fresh.ed).objects, SearchLimits{});
+            EXPECT_EQ(r.outcome, ROUTE_NONE);
+            EXPECT_EQ(r.states, 0);
+        }
         close_session(fresh);
     }
 }
