@@ -1,5 +1,5 @@
 // The level editor's operations without a window: edits and their undo, files written as the game
-// reads them, files it cannot open, and the child processes that run the play tick for it.
+// reads them, files it cannot open, and the threads that run the play tick for it.
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
