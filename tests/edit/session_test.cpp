@@ -286,10 +286,12 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     const std::shared_ptr<Job> first = s.route_job.current.job;
     // A change while it searches: the older search is told to stop, a new one runs on the level as
     // it is.
-    click(300, 40);
+    // (Checked in the frame of the press: the next frame may already take the new answer.)
+    step(300, 40, 1);
     EXPECT_TRUE(first->cancel.load());
     ASSERT_TRUE(running(s.route_job));
     EXPECT_NE(s.route_job.current.job, first);
+    step(300, 40, 0);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
     ASSERT_TRUE(s.route_shown) << s.route_line;
     EXPECT_NE(s.route_line.find("ticks"), std::string::npos) << s.route_line;
@@ -377,22 +379,26 @@ TEST_F(Session, AfterAChangeTheLastRouteIsShownAtOnceIfItStillWins) {
         for (int x = 40; x < 600 && cx < 0; x += 40)
             if (clear_of(x, y)) cx = x, cy = y;
     ASSERT_GE(cx, 0) << "no place away from the route";
-    click(cx, cy);
+    // Checked in the frame of the press: the next frame may already take the search's answer.
+    step(cx, cy, 1);
     EXPECT_TRUE(s.route_shown);
     EXPECT_TRUE(s.route_replayed);
     EXPECT_EQ(s.route.ticks, found.ticks);
     EXPECT_NE(s.route_line.find("last route, still wins"), std::string::npos) << s.route_line;
     EXPECT_TRUE(running(s.route_job));
+    step(cx, cy, 0);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
     EXPECT_TRUE(s.route_shown);
     EXPECT_LE(s.route.ticks, found.ticks);
 
     // A crate where the fly passes the door: the old route no longer wins, and is not shown.
     const TraceTick& last = s.route.trace.ticks.back();
-    click(last.x + fly_size / 2, last.y + fly_size / 2);
+    const int bx = last.x + fly_size / 2, by = last.y + fly_size / 2;
+    step(bx, by, 1);
     EXPECT_FALSE(s.route_replayed);
     EXPECT_FALSE(s.route_shown);
-    EXPECT_EQ(s.route_line.rfind("route: searching...", 0), 0u) << s.route_line;
+    EXPECT_EQ(s.route_line, "route: searching...");
+    step(bx, by, 0);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
 }
 
