@@ -1,21 +1,13 @@
 # The real game in a private X server (Xvfb), driven with real keys, pointer and screenshots.
 # Each case is its own test, labelled e2e; they share one lock so two games never fight over
 # the CPU while their key presses are being timed.
-find_package(Python3 COMPONENTS Interpreter)
 set(WINGLESS_E2E_CASES
   no_display quit_on_title title_and_help close_on_title close_in_play play_pause_quit
   fullscreen_twice death_in_pit win missing_level1 close_during_message missing_level3
   missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed)
 foreach(case ${WINGLESS_E2E_CASES})
-  if(Python3_Interpreter_FOUND)
-    add_test(NAME e2e.${case}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
-        --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}
-        --work ${CMAKE_BINARY_DIR}/e2e --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND}
-        ${case})
-  else()
-    add_test(NAME e2e.${case} COMMAND ${CMAKE_COMMAND} -E echo "python3 is needed for the e2e tests")
-    set_tests_properties(e2e.${case} PROPERTIES WILL_FAIL TRUE)
-  endif()
-  set_tests_properties(e2e.${case} PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK wingless_e2e)
+  add_window_test(e2e.${case} 180 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
+    --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}
+    --work ${CMAKE_BINARY_DIR}/e2e --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND}
+    ${case})
 endforeach()

@@ -16,16 +16,8 @@ gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} D
   PROPERTIES LABELS edit)
 
 # Each case starts its own X server; they share the window tests' lock.
-find_package(Python3 COMPONENTS Interpreter)
 foreach(case place_and_save route play_and_back play_deaths close_button)
-  if(Python3_Interpreter_FOUND)
-    add_test(NAME edit_e2e.${case}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/edit_e2e.py
-        --editor $<TARGET_FILE:wingless-edit> --replay $<TARGET_FILE:wingless-replay>
-        --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/edit_e2e ${case})
-  else()
-    add_test(NAME edit_e2e.${case} COMMAND ${CMAKE_COMMAND} -E echo "python3 is needed for the e2e tests")
-    set_tests_properties(edit_e2e.${case} PROPERTIES WILL_FAIL TRUE)
-  endif()
-  set_tests_properties(edit_e2e.${case} PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK wingless_e2e)
+  add_window_test(edit_e2e.${case} 300 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/edit_e2e.py
+    --editor $<TARGET_FILE:wingless-edit> --replay $<TARGET_FILE:wingless-replay>
+    --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/edit_e2e ${case})
 endforeach()

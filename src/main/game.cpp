@@ -26,12 +26,20 @@ void present_frame(GameState& g) {
 
 namespace {
 
+// Whether the window has been without the focus since the last ask.
+bool window_was_away(GameState& g) {
+    return g.platform.focus_lost != nullptr && g.platform.focus_lost(g.platform.ctx) != 0;
+}
+
 // Runs the block's tick once per owed tick, then draws its frame. Returns false when the game
 // has ended inside a tick (it was won): nothing more runs and nothing is drawn.
 bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&)) {
     while (speed_counter.load() > 0) {
         if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
-        tick(g);
+        settle_pad(g);
+        // Asked on every screen, so a switch away made on the title is not taken for one in play.
+        if (window_was_away(g) && g.screen_state == SCREEN_PLAY) pause_while_away(g);
+        else tick(g);
         if (g.end_status >= 0) return false;
         speed_counter.fetch_sub(1);
         if (g.platform.after_tick != nullptr) g.platform.after_tick(g.platform.ctx);

@@ -21,6 +21,13 @@ enum {
 extern std::atomic<int> speed_counter;
 void increment_speed_counter();
 
+// Pad buttons held when the place changed (a screen left, the pause menu opened or closed) keep
+// their old meaning: they count again once let go, so the A that chose "Continue" does not jump.
+struct PadLatch {
+    int place = -1;
+    unsigned stale = 0;
+};
+
 struct GameState {
     int ticks_per_second = 30;
     int screen_width = 640;
@@ -45,13 +52,21 @@ struct GameState {
     int end_status = -1;
 
     Platform platform;
+    PadLatch pad_latch;
 };
 
-// The input the platform reports at this moment.
+// The input the platform reports at this moment. A key is held on the keyboard or by the pad.
 bool key_held(const GameState& g, int scancode);
+// CHOOSE_PLAY or CHOOSE_HELP held (by the pad).
+bool choice_held(const GameState& g, int choice);
 int pointer_x(const GameState& g);
 int pointer_y(const GameState& g);
 int pointer_buttons(const GameState& g);
+
+// Where the pad is used now (PAD_ON_MENUS, PAD_IN_PLAY, PAD_IN_PAUSE).
+int pad_place(const GameState& g);
+// Before every tick: notes the pad buttons held across a change of place.
+void settle_pad(GameState& g);
 
 // Shows a message box through the platform.
 void show_message(GameState& g, const char* text);

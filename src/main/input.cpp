@@ -5,11 +5,49 @@
 
 static_assert(KEY_MAX <= input_key_slots, "every scancode has a slot");
 
-bool key_held(const GameState& g, int scancode) {
+namespace {
+
+const PadState& pad_now(const GameState& g) {
     const Platform& p = g.platform;
+    return p.pad != nullptr ? *p.pad(p.ctx) : p.held.pad;
+}
+
+bool pad_held(const GameState& g, int input) {
+    const PadState& pad = pad_now(g);
+    if (pad.sticks == 0 && pad.buttons == 0) return false;  // no pad: the route searches' case
+    const int place = pad_place(g);
+    // Until the next tick notes a change of place, every button held counts as held across it.
+    const unsigned usable = place == g.pad_latch.place ? ~g.pad_latch.stale : 0u;
+    return pad_holds(pad, place, input, usable);
+}
+
+bool keyboard_held(const Platform& p, int scancode) {
     if (p.key_held != nullptr) return p.key_held(p.ctx, scancode) != 0;
     return scancode >= 0 && scancode < input_key_slots && p.held.key[scancode] != 0;
 }
+
+}  // namespace
+
+int pad_place(const GameState& g) {
+    if (g.screen_state != SCREEN_PLAY) return PAD_ON_MENUS;
+    return g.pause.paused != 0 ? PAD_IN_PAUSE : PAD_IN_PLAY;
+}
+
+void settle_pad(GameState& g) {
+    PadLatch& l = g.pad_latch;
+    const unsigned held = pad_now(g).buttons;
+    const int place = pad_place(g);
+    if (place != l.place) {
+        l.stale = l.place < 0 ? 0u : held;  // at the start there was no place before
+        l.place = place;
+    } else {
+        l.stale &= held;  // let go, a button means what it means here when pressed again
+    }
+}
+
+bool key_held(const GameState& g, int scancode) { return keyboard_held(g.platform, scancode) || pad_held(g, scancode); }
+
+bool choice_held(const GameState& g, int choice) { return pad_held(g, choice); }
 
 int pointer_x(const GameState& g) {
     const Platform& p = g.platform;

@@ -3,12 +3,35 @@
 
 #include <allegro.h>
 
+#include "main/library_pad.h"
+#include "main/tap_latch.h"
+
 namespace {
+
+// The library's mouse callback takes no context, so the latch is the process's own.
+TapLatch pointer_taps;
+
+void on_mouse_event(int flags) {
+    int down = 0;
+    if (flags & MOUSE_FLAG_LEFT_DOWN) down |= 1;
+    if (flags & MOUSE_FLAG_RIGHT_DOWN) down |= 2;
+    if (flags & MOUSE_FLAG_MIDDLE_DOWN) down |= 4;
+    if (down != 0) latch_press(pointer_taps, down);
+}
+END_OF_FUNCTION(on_mouse_event)
 
 int library_key_held(void*, int scancode) { return scancode >= 0 && scancode < KEY_MAX && key[scancode] != 0; }
 int library_pointer_x(void*) { return mouse_x; }
 int library_pointer_y(void*) { return mouse_y; }
-int library_pointer_buttons(void*) { return mouse_b; }
+int library_pointer_buttons(void*) { return latched_buttons(pointer_taps, mouse_b); }
+const PadState* library_pad(void*) { return &library_pad_state(); }
+
+void library_before_tick(void*) {
+    latch_tick_begins(pointer_taps);
+    poll_library_pad();
+}
+
+void library_after_tick(void*) { latch_tick_ends(pointer_taps); }
 
 }  // namespace
 
@@ -17,4 +40,9 @@ void wire_library_input(Platform& p) {
     p.pointer_x = library_pointer_x;
     p.pointer_y = library_pointer_y;
     p.pointer_buttons = library_pointer_buttons;
+    p.pad = library_pad;
+    p.before_tick = library_before_tick;
+    p.after_tick = library_after_tick;
+    LOCK_FUNCTION(on_mouse_event);
+    mouse_callback = on_mouse_event;
 }

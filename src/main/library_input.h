@@ -1,8 +1,9 @@
-// The library's keyboard and mouse behind the platform's input tests: the game and the editor
-// wire their windows with it.
+// The library's keyboard, mouse and pad behind the platform's input tests: the game and the
+// editor wire their windows with it. Through the platform's tick hooks the pad is read once a
+// tick and pointer taps between two ticks are held for the next (the frame loop runs them).
 #pragma once
 
 #include "main/platform.h"
 
-// Points p's input tests at the library's live key and mouse state.
+// Points p's input tests at the library's live key, mouse and pad state, and sets its tick hooks.
 void wire_library_input(Platform& p);

@@ -6,14 +6,61 @@
 
 #include "main/game.h"
 #include "main/library_input.h"
+#include "main/library_pad.h"
 
 namespace {
 
-void library_message(void*, const char* text) { allegro_message("%s", text); }
+// Set by the library's input thread when the window loses the focus, cleared when it comes
+// back; `focus_went` stays set until the frame loop has seen it, however short the absence.
+std::atomic<int> focus_away{0};
+std::atomic<int> focus_went{0};
+// Set while the game's own message box has the focus: until the window has it again, a switch
+// out is the box's doing, not the player's. (The library may report the box's switches only
+// once the box is closed.)
+std::atomic<int> box_has_focus{0};
+
+void on_switch_out() {
+    if (box_has_focus.load() != 0) return;
+    focus_away.store(1);
+    focus_went.store(1);
+}
+END_OF_FUNCTION(on_switch_out)
+
+void on_switch_in() {
+    box_has_focus.store(0);
+    focus_away.store(0);
+}
+END_OF_FUNCTION(on_switch_in)
+
+int library_focus_lost(void*) { return (focus_went.exchange(0) | focus_away.load()) != 0; }
+
+// What the game's own message box or mode switch did to the focus is no player leaving. Were
+// the focus not given back, the game runs on as it always did.
+void forget_focus_moves() {
+    focus_went.store(0);
+    focus_away.store(0);
+}
+
+void library_message(void*, const char* text) {
+    box_has_focus.store(1);
+    allegro_message("%s", text);
+    forget_focus_moves();
+}
+
+// Keeps running in the background and hears of the switches. Setting the mode drops the
+// callbacks, so they follow it; a driver without the mode simply never reports a switch.
+void watch_focus() {
+    if (set_display_switch_mode(SWITCH_BACKGROUND) != 0) return;
+    set_display_switch_callback(SWITCH_OUT, on_switch_out);
+    set_display_switch_callback(SWITCH_IN, on_switch_in);
+}
 
 int library_set_mode(void*, int mode) {
     const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
-    return set_gfx_mode(card, 640, 480, 0, 0);
+    const int result = set_gfx_mode(card, 640, 480, 0, 0);
+    if (result == 0) watch_focus();
+    forget_focus_moves();
+    return result;
 }
 
 void library_show_frame(void*, BITMAP* frame) {
@@ -50,6 +97,8 @@ int run() {
     g.platform.set_mode = library_set_mode;
     g.platform.show_frame = library_show_frame;
     g.platform.close_requested = library_close_requested;
+    g.platform.focus_lost = library_focus_lost;
+    install_library_pad();
 
     LOCK_FUNCTION(timer_tick);
     if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0)
@@ -61,6 +110,9 @@ int run() {
     // Without a close button (some drivers have none) the other ways out still work.
     LOCK_FUNCTION(on_close_button);
     set_close_button_callback(on_close_button);
+    LOCK_FUNCTION(on_switch_out);
+    LOCK_FUNCTION(on_switch_in);
+    watch_focus();
 
     const int status = start_content(g);
     if (status >= 0) return status;

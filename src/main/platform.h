@@ -3,6 +3,8 @@
 // recorder that holds its own input.
 #pragma once
 
+#include "main/pad.h"
+
 struct BITMAP;
 
 enum {
@@ -19,6 +21,7 @@ struct HeldInput {
     unsigned char key[input_key_slots] = {};
     int pointer_x = 0, pointer_y = 0;
     int buttons = 0;  // bit 0: the left button
+    PadState pad;     // no pad unless a test holds one
 };
 
 // The input of one tick as a script line gives it.
@@ -40,6 +43,8 @@ struct Platform {
     int (*pointer_x)(void* ctx) = nullptr;
     int (*pointer_y)(void* ctx) = nullptr;
     int (*pointer_buttons)(void* ctx) = nullptr;
+    // The pad as it is at the moment. Null: `held` answers.
+    const PadState* (*pad)(void* ctx) = nullptr;
     HeldInput held;
     // A modal message box; returns when the user has closed it.
     void (*message)(void* ctx, const char* text) = nullptr;
@@ -53,6 +58,9 @@ struct Platform {
     // Asked at the head of every pass of the frame loop: non-zero once the player has asked the
     // window to close (its close button). The request may come from another thread.
     int (*close_requested)(void* ctx) = nullptr;
+    // Asked before every tick: non-zero when the window has lost the focus since the last ask,
+    // or is without it now. Null: the window never loses it.
+    int (*focus_lost)(void* ctx) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };

@@ -29,12 +29,14 @@ void title_tick(GameState& g) {
     } else {
         t.play_hover = 0;
     }
+    if (choice_held(g, CHOOSE_PLAY)) start_game(g);
     if (pointer_over(t.help_x, t.help_y, help->w, help->h, pointer_x(g), pointer_y(g))) {
         t.help_hover = 1;
         if (pointer_buttons(g) & 1) g.screen_state = SCREEN_HELP;
     } else {
         t.help_hover = 0;
     }
+    if (choice_held(g, CHOOSE_HELP)) g.screen_state = SCREEN_HELP;
     if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 
@@ -66,6 +68,7 @@ void help_tick(GameState& g) {
     } else {
         g.title.play_hover = 0;
     }
+    if (choice_held(g, CHOOSE_PLAY)) start_game(g);
     if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 
@@ -107,6 +110,12 @@ void init_pause_tables(PauseMenu& m) {
     m.page_last_item[PAGE_OPTIONS] = 1;
     m.page_last_item[PAGE_MENU] = 1;
     m.page_last_item[PAGE_QUIT] = 1;
+}
+
+void pause_while_away(GameState& g) {
+    // A sign box being read stays open under the menu: the player comes back to it after
+    // "Continue". Only the play update opens or closes it, and that does not run while paused.
+    g.pause.paused = 1;
 }
 
 int toggle_fullscreen(GameState& g) {

@@ -58,6 +58,9 @@ void start_game(GameState& g);
 bool pointer_over(int bx, int by, int w, int h, int px, int py);
 
 void init_pause_tables(PauseMenu& m);
+// The window lost the focus during play: the menu is open, and the tick does not run, so nothing
+// moves until the player is back.
+void pause_while_away(GameState& g);
 void pause_tick(GameState& g);
 void draw_pause_overlay(const GameState& g);
 // Returns 0, or -1 when neither full screen nor the window could be set (the game must end).
