@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the performance programs share: the game started in a content directory and put on
 // the play screen of its largest level.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real-window suite on a busy machine: runs every e2e test of a build RUNS times, as CI does
 # (ctest -L e2e), while busy loops keep every core loaded, and counts the runs that pass.
 # Usage: bench/e2e_load.sh BUILD_DIR [RUNS]   logs in BUILD_DIR/e2e-load/

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The level editor's frames a second while it searches for a route and while it does not:
 # wingless-edit --stats on a copy of a level in a private X server, F5 pressed again a second after
 # each answer; each search's time from F5 to its answer too.

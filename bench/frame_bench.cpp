@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one play frame and one play tick, headless, on the largest level, beside the
 // least a frame can cost here: copying a 640x480 32-bit buffer to the screen and clearing it.
 //   wingless-bench CONTENT_DIR [benchmark flags]

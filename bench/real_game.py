@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up time and resident memory of the real game binary, in a private X server.
 
     bench/real_game.py BUILD_DIR
@@ -41,7 +42,7 @@ def main():
             game = e2e.Game(case)
             while True:
                 game.require_running()
-                windows = game.find_windows("--onlyvisible", "--class", "allegro")
+                windows = game.find_windows("--onlyvisible", "--class", e2e.GAME_CLASS)
                 if windows:
                     game.window = windows[-1]
                     game.drawing = game.children(game.window)[0]

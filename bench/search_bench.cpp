@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The route search as the level editor runs it: one search per level file, from a fresh start,
 // timed on this one thread. The goal: a route for each shipped level within 5 s on one core.
 //   wingless-search-bench LEVEL.kmp... [benchmark flags]

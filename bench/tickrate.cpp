@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real frame loop in a real window: the library set up as the game sets it up, the timer
 // callback at 30 a second, then frame passes on the play screen of the largest level for a
 // while, counting the ticks run. Also the start-up time to the first title frame and the
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bench_game.h"
+#include "desktop/desktop.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wingless-tickrate: cannot set up the library (is a display available?)\n");
         return 1;
     }
+    install_stop_signals();
+    end_when_display_lost("wingless-tickrate");
     static GameState g;
     static Counts counts;
     g.platform.ctx = &counts;
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!load_game(g, argv[1])) return 1;
-    while (counts.frames == 0) run_frame_pass(g);
+    while (counts.frames == 0 && stop_signal() == 0) run_frame_pass(g);
     const double startup = std::chrono::duration<double>(Clock::now() - entered).count();
     std::printf("start-up to the first title frame: %.1f ms (+ %.0f ms from exec to main, 10 ms steps)\n",
                 startup * 1e3, before_main * 1e3);
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
     const int owed_before = speed_counter.load();
     const Clock::time_point began = Clock::now();
     double elapsed = 0;
-    while (elapsed < seconds) {
+    while (elapsed < seconds && stop_signal() == 0) {
         run_frame_pass(g);
         elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     }
@@ -133,6 +137,6 @@ int main(int argc, char** argv) {
     }
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
-    return 0;
+    return exit_status_after(0);
 }
 END_OF_MAIN()

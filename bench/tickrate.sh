@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs wingless-tickrate in a private X server and removes the server afterwards.
 #   bench/tickrate.sh BUILD_DIR [SECONDS]
 set -euo pipefail

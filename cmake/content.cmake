@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game's pictures: drawn from the editable sources in data/art by wingless-artgen,
 # then packed into content/datafile.dat with dat; four loose bitmaps are copied beside it.
 # content/ is the game's working directory and is shared with other build rules, so only

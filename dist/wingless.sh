@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts Wingless in its content directory: the game reads its pictures and levels from its
 # working directory. The paths are found from where this script is installed (PREFIX/games),
 # so a copy under a staging directory runs as well.

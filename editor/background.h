@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Work that plays the game's tick away from the editor's window: each run has a thread of its own,
 // on game states of its own (the level kit makes one per check and search, with the headless
 // platform's input and no pictures), and hands back a plain record. A change cancels a run by

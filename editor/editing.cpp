@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/editing.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level editor's operations, without a window: the level being edited, every state it has
 // been in this session (undo and redo), and its file.
 #pragma once

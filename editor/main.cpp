@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] [--stats] LEVEL.kmp
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/desktop.h"
 #include "editor/session.h"
 #include "main/game.h"
 #include "main/library_input.h"
@@ -44,6 +46,14 @@ EditInput read_input(const GameState& g) {
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
     return in;
+}
+
+// A signal ends the editor: this runs first, before the clean-up, with the session as it stands.
+// It is the place to keep the unsaved level in a recovery file; for now it says what is lost.
+void before_signal_exit(const EditSession& s) {
+    if (unsaved(s.ed))
+        std::fprintf(stderr, "wingless-edit: ended by signal %d; the unsaved changes to %s are lost\n",
+                     stop_signal(), s.ed.path.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,6 +89,8 @@ int run(int argc, char** argv) {
     }
 
     if (allegro_init() != 0) return fail("the game library (no display?)");
+    install_stop_signals();
+    end_when_display_lost("wingless-edit");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");
@@ -120,7 +132,8 @@ int run(int argc, char** argv) {
     auto last = std::chrono::steady_clock::now();
     auto search_began = last;  // and each search's time to its answer
     int searching = 0;
-    while (!s.done) {
+    // A signal is seen at the head of the next frame, also one that came during the rest.
+    while (!s.done && stop_signal() == 0) {
         session_frame(s, read_input(g));
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
@@ -143,12 +156,13 @@ int run(int argc, char** argv) {
         for (int k = 0; k < 2; ++k)
             std::fprintf(stderr, "wingless-edit: %ld frames in %.1f s (%.0f a second) %s\n", frames[k], seconds[k],
                          seconds[k] > 0 ? frames[k] / seconds[k] : 0.0, k ? "while searching" : "otherwise");
+    if (stop_signal() != 0) before_signal_exit(s);
     close_session(s);
     remove_int(timer_tick);
     destroy_bitmap(frame);
     clean_up(g);
     release_sprite_set(g.sprites);
-    return 0;
+    return exit_status_after(0);
 }
 
 }  // namespace

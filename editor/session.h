@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's window contents and what the mouse and keys do there, without the window: the
 // program feeds it the library's input once a frame and shows the frame it draws; the tests feed
 // it input of their own.

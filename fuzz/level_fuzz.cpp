@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: arbitrary bytes as a level file, through the real loader, then a few hundred play
 // ticks of that level with the keys taken from the same bytes.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the fuzz targets (clang + libFuzzer + ASan + UBSan): level_fuzz for the level
 # files, content_fuzz for the sprite archive and the bitmap files.
 #   fuzz/run.sh build                         build them (in $FUZZ_BUILD, default build-fuzz)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds the game if needed, then opens a level in the level editor.
 # Usage: scripts/edit.sh LEVEL.kmp   (the file is created on the first save)
 set -euo pipefail

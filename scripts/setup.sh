@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed on Debian 12 (only what is missing) and builds the game.
 # Usage: scripts/setup.sh [--tests] [--package] [--asan]
 #   no option   what the game needs, and builds build/
@@ -13,6 +14,7 @@ game_packages=(
   liballegro4-dev      # the library, and dat for the pictures' archive
   x11-utils            # xmessage: the library's message boxes on X11
   libpng-dev           # the icons and the frame tool write PNG
+  libx11-dev           # the end of the game when the display goes away
 )
 test_packages=(
   libgtest-dev
@@ -20,9 +22,10 @@ test_packages=(
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
   dpkg-dev lintian                    # the package tests
+  appstream desktop-file-utils        # the package's software centre and desktop entries
 )
 package_packages=(
-  dpkg-dev             # dpkg-shlibdeps: the package's library dependencies
+  dpkg-dev             # dpkg-shlibdeps and dpkg-buildflags: library dependencies, hardening
 )
 
 tests=0 asan=0

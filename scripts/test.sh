@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds the game (plain and with AddressSanitizer + UndefinedBehaviorSanitizer)
 # and runs every test in both builds; then the editor's headless tests (its searches run on
 # threads) under ThreadSanitizer, in build-tsan, which builds only what they need.

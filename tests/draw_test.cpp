@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play frame: which picture goes where, and what covers what.
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,24 @@
+# SPDX-License-Identifier: MIT
 # The real game in a private X server (Xvfb), driven with real keys, pointer and screenshots.
 # Each case is its own test, labelled e2e; they share one lock so two games never fight over
 # the CPU while their key presses are being timed.
 set(WINGLESS_E2E_CASES
   no_display quit_on_title title_and_help close_on_title close_in_play play_pause_quit
   fullscreen_twice death_in_pit win missing_level1 close_during_message missing_level3
-  missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed)
+  missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed
+  window_identity)
 foreach(case ${WINGLESS_E2E_CASES})
   add_window_test(e2e.${case} 180 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
     --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}
     --work ${CMAKE_BINARY_DIR}/e2e --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND}
     ${case})
+endforeach()
+
+# Signals and a lost display: the game and the editor started and signalled again and again
+# (20 starts of the game, 12 of the editor), and the X server ended during play (6 times).
+foreach(case signals_game signals_editor display_lost)
+  add_window_test(e2e.${case} 600 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signal_e2e.py
+    --game $<TARGET_FILE:wingless> --editor $<TARGET_FILE:wingless-edit>
+    --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e
+    --runs 20 --editor-runs 12 --lost-runs 6 ${case})
 endforeach()

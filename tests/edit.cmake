@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The level editor: its editing operations and its threads' work without a window, and the
 # editor itself in a private X server driven with real keys and pointer.
 add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp

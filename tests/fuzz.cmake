@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fuzz targets (fuzz/): the regression cases of both, a one-minute fuzz run of the levels and
 # a half-minute one of the pictures. They build the targets with clang in <build>/fuzz on first
 # use and are skipped, not failed, when clang or libFuzzer is missing (fuzz/run.sh exits 77). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile level files: each one is either refused with a failure result (and start-up names the
 // level in its message) or loads and then plays without harm, the player always able to leave
 // with ESC.

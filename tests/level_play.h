@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing one level without the rest of start-up, and holding keys: shared by the hostile-file
 // tests, the soak and the fuzz target (fuzz/level_fuzz.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The shipped levels: the checker's rules, its own search finding a way through each, every shipped
 # solution with its slack, and the whole game played through from the first level to the win.
 if(TARGET wingless-levels AND TARGET wingless-replay)

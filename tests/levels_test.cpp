@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level checker refuses levels that break the rules a shipped level keeps.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame loop: every owed tick runs, the screen blocks are served title, help, play in one
 // pass, and a change of screen never skips the frame of the screen being left.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level file reader: the worked example, the format's edge cases and value clamping.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ TEST(LoadMap, HowManyObjectsAreRead) {
         EXPECT_EQ(l.result, c.result) << c.name;
         EXPECT_EQ(l.objects.size(), c.count) << c.name;
     }
+}
+
+// The object sits after the padding, so the whole file has to be read to find it.
+TEST(LoadMap, ALevelOfNewlinesAtTheSizeLimitIsReadWhole) {
+    const std::string head = "[MAIN]\nobjects = 1\n";
+    const std::string tail = "[object-1]\ntype = 2\nx = 7\n";
+    const size_t padding = static_cast<size_t>(max_level_file_bytes) - head.size() - tail.size();
+    const Loaded l = load(head + std::string(padding, '\n') + tail);
+    ASSERT_EQ(l.result, LOAD_OK);
+    ASSERT_EQ(l.objects.size(), 1u);
+    EXPECT_EQ(l.objects[0].type, 2);
+    EXPECT_EQ(l.objects[0].x, 7);
 }
 
 TEST(LoadMap, MissingFileChangesNothing) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pause menu: its keys, its pages and their actions, as the play ticks and the frame loop run them.
 #include <allegro.h>
 #include <gtest/gtest.h>

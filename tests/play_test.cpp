@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play rules best shown by setting the state directly: the ones no ordinary level reaches.
 #include <allegro.h>
 #include <gtest/gtest.h>

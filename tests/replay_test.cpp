@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs each scripted replay of tests/replay/ through wingless-replay and checks its expectations.
 //
 // A case file holds, after a description, blocks opened by `--- ` lines:

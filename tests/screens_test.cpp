@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title and help screens: the buttons under the pointer, starting a game, and Q.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless frame tool: the PNG it writes is the frame the game shows after the script.
 #include <allegro.h>
 #include <gtest/gtest.h>

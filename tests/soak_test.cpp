@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soak: one simulated hour (108,000 ticks) of random play on each shipped level, and on a
 // level whose robots walk off the world and fall for the whole hour. Run under the sanitizers
 // this is the "no finding in an hour of play" check. WINGLESS_SOAK_TICKS sets another length.

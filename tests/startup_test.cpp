@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content start-up: every picture and level is loaded, and each missing file is reported with
 // its message and the exit status the game ends with.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers for the tests: the library without a display, a recording platform, and
 // content directories to start the game in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks level files against the rules every shipped level keeps, and searches each for a solution
 // on the game's own play tick.
 //   wingless-levels [--max-states N] [--solution] [--must-solve] [LEVEL.kmp ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the game logic without a window on a scripted input, one JSON line per tick.
 //   wingless-replay [--pass K] SCRIPT
 //   wingless-replay --dump [SCRIPT]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders, without a window, the frame the game shows after a scripted input, and writes it as PNG.
 //   wingless-shot [--pass K] [--start play|title|help] SCRIPT OUT.png
 // SCRIPT is a replay script ("-" or an empty file: no tick at all); it runs in a directory holding

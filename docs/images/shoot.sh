@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Renders the README's reference frames with the headless frame tool, from the built content.
 #   docs/images/shoot.sh BUILD_DIR
 set -eu

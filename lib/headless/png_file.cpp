@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "headless/png_file.h"
 
 #include <allegro.h>

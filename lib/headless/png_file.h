@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of the game's pictures, written with libpng's simplified API.
 #pragma once
 

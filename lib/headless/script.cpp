@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "headless/script.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts: one line of held keys per tick, read from text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "levelkit/levelkit.h"
 
 #include <allegro.h>

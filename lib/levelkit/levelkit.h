@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level kit: the rules every level keeps, the search for a way through a level on the game's
 // own play tick, and routes played back and drawn. The level checker and the level editor link it.
 #pragma once

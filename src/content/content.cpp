@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content.h"
 
 #include <allegro.h>
@@ -50,7 +51,10 @@ BITMAP** archive_slot(SpriteSet& s, int i) {
 // A file that fails the checks is one the library cannot load safely: it fails like a missing one.
 BITMAP* load_image(const char* file) {
     if (check_bitmap_file(file) != CHECK_OK) return nullptr;
-    return load_bitmap(file, nullptr);
+    // The library fills only the colours the file's table holds; a table may be shorter than the
+    // pixel values, and those pixels are black rather than whatever memory held.
+    PALETTE colours = {};
+    return load_bitmap(file, colours);
 }
 
 DATAFILE* load_archive(const char* file) {

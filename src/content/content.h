@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content: every picture of the game, and the eight levels with their sprites.
 #pragma once
 

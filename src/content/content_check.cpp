@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content_check.h"
 
 #include <cstdint>
@@ -7,6 +8,12 @@
 #include "map/map.h"
 
 namespace {
+
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
 // A bounded view of bytes; every read says whether the bytes were there.
 struct Bytes {
@@ -95,6 +102,7 @@ bool valid_utf8(const unsigned char* s, size_t n) {
 struct ArchiveWalk {
     long unpacked = 0;  // bytes unpacked so far, against max_unpacked_archive_bytes
     int objects = 0;
+    int glyphs = 0;  // of all the fonts, against max_font_glyphs
     int result = CHECK_OK;
 
     bool fail(int r) {
@@ -218,20 +226,150 @@ struct ArchiveWalk {
         return true;
     }
 
+    // A sample: 8 or 16 bits (negative for stereo), a frequency, a length of frames, and exactly
+    // their bytes. The library keeps any other depth as it is, and reads a cut header as -1s.
+    bool sample(Bytes b) {
+        int bits, freq;
+        int32_t length;
+        if (!b.be16(bits) || !b.be16(freq) || !b.be32(length)) return fail(CHECK_BROKEN);
+        int bytes_per_frame;
+        switch (bits) {
+            case 8: bytes_per_frame = 1; break;
+            case 16: bytes_per_frame = 2; break;
+            case 0xFFF8: bytes_per_frame = 2; break;  // -8: stereo
+            case 0xFFF0: bytes_per_frame = 4; break;  // -16: stereo
+            default: return fail(CHECK_BROKEN);
+        }
+        // A frequency of 0 never plays to the end; a length of 0 is nothing to play.
+        if (freq == 0 || length <= 0) return fail(CHECK_BROKEN);
+        if (static_cast<int64_t>(length) * bytes_per_frame != static_cast<int64_t>(b.left()))
+            return fail(CHECK_BROKEN);
+        return true;
+    }
+
+    // A run-length sprite: its header, then each line's runs up to its end marker. The library
+    // decodes the runs into a block of the size the header gives and converts them to the
+    // screen's depth, so the runs must make exactly that size and exactly its lines. Counts
+    // are signed, little-endian, of 1 byte (8 bits), 2 (15, 16) or 4 (24, 32, -32); a positive
+    // one is followed by that many pixels, a negative one skips, and the end of a line is 0,
+    // 0xF81F or 0x00FF00FF. Pixels are stored in 1, 2, 3, 3 or 4 bytes and kept in 1, 2, 4, 4, 4.
+    bool rle_sprite(Bytes b) {
+        int bits, w, h;
+        int32_t size;
+        if (!b.be16(bits) || !b.be16(w) || !b.be16(h) || !b.be32(size)) return fail(CHECK_BROKEN);
+        int count_bytes, stored, kept;
+        uint32_t end_of_line;
+        switch (bits) {
+            case 8: count_bytes = 1, stored = 1, kept = 1, end_of_line = 0; break;
+            case 15:
+            case 16: count_bytes = 2, stored = 2, kept = 2, end_of_line = 0xF81F; break;
+            case 24:
+            case 32: count_bytes = 4, stored = 3, kept = 4, end_of_line = 0x00FF00FF; break;
+            case 0xFFE0: count_bytes = 4, stored = 4, kept = 4, end_of_line = 0x00FF00FF; break;  // -32
+            default: return fail(CHECK_BROKEN);
+        }
+        if (w < 1 || h < 1 || w > max_picture_side || h > max_picture_side ||
+            static_cast<long>(w) * h > max_picture_pixels)
+            return fail(CHECK_BROKEN);
+        long kept_bytes = 0;
+        for (int line = 0; line < h; ++line) {
+            long x = 0;
+            for (;;) {
+                const unsigned char* p;
+                if (!b.take(static_cast<size_t>(count_bytes), p)) return fail(CHECK_BROKEN);
+                kept_bytes += count_bytes;
+                const uint32_t raw = count_bytes == 1 ? p[0] : count_bytes == 2 ? le16(p) : le32(p);
+                if (raw == end_of_line) break;
+                const long count = count_bytes == 1   ? static_cast<int8_t>(raw)
+                                   : count_bytes == 2 ? static_cast<int16_t>(raw)
+                                                      : static_cast<int32_t>(raw);
+                if (count == 0) return fail(CHECK_BROKEN);
+                x += count < 0 ? -count : count;
+                if (x > w) return fail(CHECK_BROKEN);
+                if (count > 0) {
+                    if (!b.skip(static_cast<size_t>(count * stored))) return fail(CHECK_BROKEN);
+                    kept_bytes += count * kept;
+                }
+            }
+            if (x != w) return fail(CHECK_BROKEN);
+        }
+        return (b.left() == 0 && kept_bytes == size) || fail(CHECK_BROKEN);
+    }
+
+    // One glyph of a font: a size of at least 1 by 1 and its pixels, one bit or one byte each.
+    bool glyph(Bytes& b, bool mono) {
+        int w, h;
+        if (!b.be16(w) || !b.be16(h) || w < 1 || h < 1 || w > max_picture_side || h > max_picture_side ||
+            static_cast<long>(w) * h > max_picture_pixels)
+            return fail(CHECK_BROKEN);
+        if (++glyphs > max_font_glyphs) return fail(LOAD_TOO_LARGE);
+        const long bytes = mono ? static_cast<long>((w + 7) / 8) * h : static_cast<long>(w) * h;
+        return b.skip(static_cast<size_t>(bytes)) || fail(CHECK_BROKEN);
+    }
+
+    // A font: the old fixed fonts of 8 or 16 lines (95 glyphs 8 wide, a byte a line), the old
+    // proportional one (-1: 95 glyphs of a byte a pixel), or ranges of characters, each of
+    // glyphs of one bit (flag 1) or one byte (flag 8) a pixel. The library crashes on a font of
+    // no range, on a font whose ranges are of both kinds and on another flag.
+    bool font(Bytes b) {
+        int kind;
+        if (!b.be16(kind)) return fail(CHECK_BROKEN);
+        if (kind == 8 || kind == 16) {
+            if ((glyphs += 95) > max_font_glyphs) return fail(LOAD_TOO_LARGE);
+            return b.left() == static_cast<size_t>(95 * kind) || fail(CHECK_BROKEN);
+        }
+        if (kind == 0xFFFF) {
+            for (int i = 0; i < 95; ++i)
+                if (!glyph(b, false)) return false;
+            return b.left() == 0 || fail(CHECK_BROKEN);
+        }
+        int ranges;
+        if (kind != 0 || !b.be16(ranges) || ranges < 1) return fail(CHECK_BROKEN);
+        int first_flag = -1;
+        for (int r = 0; r < ranges; ++r) {
+            int flag;
+            int32_t start, end;
+            if (!b.u8(flag) || !b.be32(start) || !b.be32(end)) return fail(CHECK_BROKEN);
+            if ((flag != 1 && flag != 8) || (first_flag >= 0 && flag != first_flag)) return fail(CHECK_BROKEN);
+            first_flag = flag;
+            // Each glyph takes at least 5 bytes: a range of more cannot be whole.
+            if (start < 0 || end < start || static_cast<int64_t>(end) - start >= static_cast<int64_t>(b.left() / 5))
+                return fail(CHECK_BROKEN);
+            for (int32_t c = start;; ++c) {
+                if (!glyph(b, flag == 1)) return false;
+                if (c == end) break;
+            }
+        }
+        return b.left() == 0 || fail(CHECK_BROKEN);
+    }
+
+    // A MIDI tune: its beat divisions and 32 tracks, each a length and that many bytes. The
+    // library keeps a negative length as it is; the tracks' events are read only by its MIDI
+    // player, which the game never starts.
+    bool midi(Bytes b) {
+        int divisions;
+        if (!b.be16(divisions) || divisions == 0 || divisions >= 0x8000) return fail(CHECK_BROKEN);
+        for (int t = 0; t < 32; ++t) {
+            int32_t length;
+            if (!b.be32(length) || length < 0 || !b.skip(static_cast<size_t>(length))) return fail(CHECK_BROKEN);
+        }
+        return b.left() == 0 || fail(CHECK_BROKEN);
+    }
+
     bool object(int32_t type, Bytes content, int depth) {
         if (type == id("FILE")) {
             if (depth + 1 > max_archive_depth) return fail(CHECK_BROKEN);
             return archive(content, depth + 1, false);
         }
-        if (type == id("BMP ")) return picture(content);
+        // Compiled sprites are stored as pictures; this library keeps them as run-length sprites.
+        if (type == id("BMP ") || type == id("CMP ") || type == id("XCMP")) return picture(content);
+        if (type == id("RLE ")) return rle_sprite(content);
         if (type == id("PAL ")) return content.size == 1024 || fail(CHECK_BROKEN);
-        // The library reads these with loaders of their own that the game never needs; an
-        // archive of the game's pictures holds none of them.
-        const char* const refused[] = {"FONT", "SAMP", "MIDI", "PAT ", "FLIC", "RLE ", "CMP ", "XCMP"};
-        for (const char* r : refused)
-            if (type == id(r)) return fail(CHECK_BROKEN);
+        if (type == id("SAMP")) return sample(content);
+        if (type == id("FONT")) return font(content);
+        if (type == id("MIDI")) return midi(content);
         if (type == -1) return fail(CHECK_BROKEN);  // the end marker of the loaded list
-        return true;                                // kept as plain bytes of its size
+        return true;  // any other type, animations and patches too, is kept as plain bytes of its size
     }
 };
 
@@ -267,12 +405,6 @@ bool rle_inside(Bytes b, int w, int h, bool four_bit) {
         }
     }
 }
-
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
 int check_file(const char* filename, int (*check)(const unsigned char*, size_t)) {
     std::string bytes;

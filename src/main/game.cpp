@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/game.h"
 
 #include <allegro.h>
@@ -65,7 +66,7 @@ void run_frame_pass(GameState& g) {
 
 int run_frame_loop(GameState& g) {
     for (;;) {
-        // The close button quits as "Quit Game" does, at the head of a pass.
+        // The close button (or a signal) quits as "Quit Game" does, at the head of a pass.
         if (g.platform.close_requested != nullptr && g.platform.close_requested(g.platform.ctx) != 0)
             g.quit_flag = 1;
         if (g.quit_flag != 0) return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run-time state of the game, one record owned by main and passed by reference.
 #pragma once
 

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The game's entry: the library, its devices, the timer and the window, wired to the game logic.
 #include <allegro.h>
 
 #include <atomic>
 #include <cstdio>
 
+#include "desktop/desktop.h"
 #include "main/game.h"
 #include "main/library_input.h"
 #include "main/library_pad.h"
+#include "main/window_identity.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ void forget_focus_moves() {
 
 void library_message(void*, const char* text) {
     box_has_focus.store(1);
-    allegro_message("%s", text);
+    message_box(text);
     forget_focus_moves();
 }
 
@@ -72,12 +75,13 @@ END_OF_FUNCTION(timer_tick)
 
 // Set by the library's input thread when the window manager asks the window to close; the frame
 // loop reads it at the head of its next pass, also when a message box held it up meanwhile.
+// A signal (SIGTERM, SIGINT, SIGHUP) asks the same, and ends a message box at once.
 std::atomic<int> close_button_pressed{0};
 
 void on_close_button() { close_button_pressed.store(1); }
 END_OF_FUNCTION(on_close_button)
 
-int library_close_requested(void*) { return close_button_pressed.load(); }
+int library_close_requested(void*) { return close_button_pressed.load() != 0 || stop_signal() != 0; }
 
 int fail(const char* what) {
     if (allegro_error[0] != '\0') std::fprintf(stderr, "wingless: cannot set up %s: %s\n", what, allegro_error);
@@ -86,7 +90,11 @@ int fail(const char* what) {
 }
 
 int run() {
+    name_the_window();
     if (allegro_init() != 0) return fail("the game library (no display?)");
+    install_stop_signals();
+    end_when_display_lost("wingless");
+    set_window_title("Wingless");
     if (install_keyboard() != 0) return fail("the keyboard");
     if (install_timer() != 0) return fail("the timer");
     if (install_mouse() < 0) return fail("the mouse");
@@ -115,12 +123,12 @@ int run() {
     watch_focus();
 
     const int status = start_content(g);
-    if (status >= 0) return status;
+    if (status >= 0) return exit_status_after(status);
 
     const int end = run_frame_loop(g);
     if (end == 0 && g.quit_flag != 0) clean_up(g);
     else release_levels(g);
-    return end;
+    return exit_status_after(end);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the game logic and the machine: input, message boxes, graphics modes, the
 // screen, and hooks around each tick. The game wires it to the library; tests and tools to a
 // recorder that holds its own input.
@@ -56,7 +57,8 @@ struct Platform {
     void (*before_tick)(void* ctx) = nullptr;
     void (*after_tick)(void* ctx) = nullptr;
     // Asked at the head of every pass of the frame loop: non-zero once the player has asked the
-    // window to close (its close button). The request may come from another thread.
+    // window to close (its close button) or a signal has asked the program to end. The request
+    // may come from another thread.
     int (*close_requested)(void* ctx) = nullptr;
     // Asked before every tick: non-zero when the window has lost the focus since the last ask,
     // or is without it now. Null: the window never loses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map/map.h"
 
 #include <allegro.h>
@@ -90,9 +91,11 @@ public:
         while (pos < text.size()) {
             // A line ends at \n, \r, \r\n or \n\r; a NUL ends its text.
             size_t end = pos;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-            size_t stop = text.find('\0', pos);
-            if (stop == std::string::npos || stop > end) stop = end;
+            size_t stop = std::string::npos;
+            for (; end < text.size() && text[end] != '\n' && text[end] != '\r'; ++end)
+                if (text[end] == '\0' && stop == std::string::npos) stop = end;
+            // The NUL is looked for within the line only, so the time stays linear in the size.
+            if (stop == std::string::npos) stop = end;
             read_line(text, pos, stop, section);
             if (end + 1 < text.size() && text[end] != text[end + 1] &&
                 (text[end + 1] == '\n' || text[end + 1] == '\r'))

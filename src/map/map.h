@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Levels: the object record, the MAP that holds a level, and the level file reader.
 #pragma once
 

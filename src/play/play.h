@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play: the collision test, the fly, keys, doors, signs, death and the robots.
 #pragma once
 

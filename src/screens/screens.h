@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title and help screens, and the pause menu.
 #pragma once
 

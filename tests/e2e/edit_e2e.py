@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The level editor in a private X server (Xvfb), used as a level maker would: real key presses
 and pointer (xdotool), real screenshots (ImageMagick's import).
 

@@ -6,8 +6,9 @@ opens as a FIFO this test writes the kernel's joystick events into.
     pad_e2e.py --pad-shim BUILD/libwingless_pad_shim.so --game BUILD/wingless
                --content BUILD/content --work DIR [CASE ...]
 
-The cases run on the window tests' runner (wingless_e2e.py)."""
+The cases run on the window tests' runner (xharness.py) with the game's helpers (wingless_e2e.py)."""
 
+import copy
 import os
 import struct
 import subprocess
@@ -17,23 +18,24 @@ import time
 import wingless_e2e as base
 from wingless_e2e import (SCREEN_H, WHITE, CheckFailed, pause_rows, read_level, settle, start_level,
                           start_on_title, wait_at_rest)
-from xharness import STARTED, die_with_driver, run
+from xharness import STARTED, die_with_driver, main, run
 
 JS_BUTTON = 1
 PAD_A, PAD_START = 0, 7
-SHIM = None
 
 
 class Pad:
     """The FIFO behind the pad, and the environment that gives the game that pad."""
 
-    def __init__(self, case, x, plugged=True):
+    def __init__(self, case, plugged=True):
+        """From now on the case's game starts with this pad."""
         self.path = os.path.join(case.dir, "js0")
         self.fd = None
-        env = dict(x.env, LD_PRELOAD=SHIM, WINGLESS_TEST_PAD=self.path)
+        env = dict(case.x.env, LD_PRELOAD=case.args.pad_shim, WINGLESS_TEST_PAD=self.path)
         # The shim comes before the sanitizers' runtime in a sanitized build.
         env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
-        self.x = type("PaddedX", (), {"display": x.display, "env": env})()
+        case.x = copy.copy(case.x)
+        case.x.env = env
         if plugged:
             self.plug()
 
@@ -54,10 +56,10 @@ def paused(shot):
     return None if pause_rows(shot) is not None else "no pause menu"
 
 
-def start_by_pad(case, x, pics, plugged_at_start=True):
+def start_by_pad(case, pics, plugged_at_start=True):
     """A on the title starts the game, from a pad there from the start or plugged in later."""
-    pad = Pad(case, x, plugged_at_start)
-    game = start_on_title(case, pad.x, pics)
+    pad = Pad(case, plugged_at_start)
+    game = start_on_title(case, pics)
     if not plugged_at_start:
         pad.plug()
     # A held button is seen at the next tick whenever that is: each is pressed exactly once.
@@ -68,8 +70,8 @@ def start_by_pad(case, x, pics, plugged_at_start=True):
     return pad, game
 
 
-def case_pad_on_title(case, x, pics):
-    pad, game = start_by_pad(case, x, pics)
+def case_pad_on_title(case, pics):
+    pad, game = start_by_pad(case, pics)
     pad.button(PAD_START, True)
     base.wait_for(game, "Start pauses the game", paused)
     pad.button(PAD_START, False)
@@ -78,12 +80,12 @@ def case_pad_on_title(case, x, pics):
         raise CheckFailed("the pause menu closed by itself")
 
 
-def case_pad_plugged_later(case, x, pics):
-    start_by_pad(case, x, pics, plugged_at_start=False)
+def case_pad_plugged_later(case, pics):
+    start_by_pad(case, pics, plugged_at_start=False)
 
 
-def case_pad_pulled_out(case, x, pics):
-    pad, game = start_by_pad(case, x, pics)
+def case_pad_pulled_out(case, pics):
+    pad, game = start_by_pad(case, pics)
     game.point(8, 8)
     _, objects = read_level(os.path.join(game.dir, "Level1.kmp"))
     fx, fy = wait_at_rest(game, pics, objects, "the fly at rest")
@@ -95,10 +97,10 @@ def case_pad_pulled_out(case, x, pics):
     wait_at_rest(game, pics, objects, "the fly at rest once the pad is pulled out", timeout=10)
 
 
-def focus_elsewhere(game, x):
+def focus_elsewhere(game):
     """Opens another window and gives it the focus."""
     other = subprocess.Popen(["xmessage", "-title", "another window", "-geometry", "+700+600", "elsewhere"],
-                             env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             env=game.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              preexec_fn=die_with_driver)
     STARTED.append(other)
     deadline = time.monotonic() + 15
@@ -109,31 +111,31 @@ def focus_elsewhere(game, x):
     window = game.find_windows("--onlyvisible", "--name", "^another window$")[-1]
     if paused(game.shot()) is None:
         raise CheckFailed("the pause menu is open before the focus moved")
-    run(["xdotool", "windowfocus", "--sync", str(window)], env=x.env, timeout=10)
+    run(["xdotool", "windowfocus", "--sync", str(window)], env=game.x.env, timeout=10)
     base.wait_for(game, "the pause menu with the focus in another window", paused)
 
 
-def case_focus_in_play(case, x, pics):
-    game, _, _, _ = start_level(case, x, pics)
-    focus_elsewhere(game, x)
+def case_focus_in_play(case, pics):
+    game, _, _, _ = start_level(case, pics)
+    focus_elsewhere(game)
     game.focus()
     # The pointer moved over the game: a frame drawn after the return still shows the menu.
     if paused(settle(game)) is not None:
         raise CheckFailed("the pause menu is gone on the return")
 
 
-def case_focus_after_game_over(case, x, pics):
+def case_focus_after_game_over(case, pics):
     # The game's own message box takes the focus too: that is no leaving, but a leave after it is.
-    game, start, _, objects = start_level(case, x, pics, levels={"Level1.kmp": base.PIT_LEVEL})
+    game, start, _, objects = start_level(case, pics, levels={"Level1.kmp": base.PIT_LEVEL})
     box = base.hold_until_message(game, "Right")
     base.close_message_box(game, box)
     if wait_at_rest(game, pics, objects, "the fly back at the start, no pause menu") != start:
         raise CheckFailed("the fly rests elsewhere than at its start")
-    focus_elsewhere(game, x)
+    focus_elsewhere(game)
 
 
-def case_tap_on_play(case, x, pics):
-    game = start_on_title(case, x, pics)
+def case_tap_on_play(case, pics):
+    game = start_on_title(case, pics)
     game.point(150, 220)
     base.expect_frame(game, pics, "Play highlighted", base.title_frame(pics, play_lit=True))
     # Down and up in one run of xdotool: far shorter than a tick.
@@ -150,16 +152,12 @@ CASES = {
     "tap_on_play": case_tap_on_play,
 }
 
+
+
+def arguments(ap):
+    ap.add_argument("--game", required=True, type=os.path.abspath)
+    ap.add_argument("--pad-shim", required=True, type=os.path.abspath, help="the preloaded pad")
+
+
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if "--pad-shim" in args:
-        i = args.index("--pad-shim")
-        SHIM = os.path.abspath(args[i + 1])
-        del args[i:i + 2]
-    if SHIM is None:
-        print("--pad-shim is needed", file=sys.stderr)
-        sys.exit(2)
-    sys.argv[1:] = args
-    base.CASES.clear()
-    base.CASES.update(CASES)
-    sys.exit(base.main())
+    main(CASES, arguments, tools=("xmessage",))

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plays the real game in a private X server (Xvfb) as a person would: real key presses and
 pointer moves (xdotool), real screenshots (ImageMagick's import), real message boxes (xmessage).
 
@@ -25,6 +26,8 @@ PAUSE_BOX = (128, 255, 167)
 PAUSE_TEXT = (0, 167, 255)
 PAUSE_HIGHLIGHT = (96, 96, 96)
 SCREEN_W, SCREEN_H = 640, 480
+# The game's windows, by the class the desktop entry names (WM_CLASS "wingless", "Wingless").
+GAME_CLASS = "^Wingless$"
 
 # Sprites of the object types, as the level set binds them.
 TYPE_SPRITES = {1: "wood_crate", 2: "dirt_ground", 3: "gold_key", 4: "grass_platform",
@@ -71,7 +74,7 @@ class Game:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.require_running()
-            found = self.find_windows("--onlyvisible", "--class", "allegro")
+            found = self.find_windows("--onlyvisible", "--class", GAME_CLASS)
             if found:
                 self.window = found[-1]
                 self.drawing = self.children(self.window)[0]
@@ -798,7 +801,7 @@ def case_fullscreen_twice(case, pics):
                 raise CheckFailed("full screen: the frame is not in a window covering the screen")
             seen_full = True
         elif not full_screen() and seen_full:
-            visible = game.find_windows("--onlyvisible", "--class", "allegro")
+            visible = game.find_windows("--onlyvisible", "--class", GAME_CLASS)
             if visible != [game.window] or game.geometry()[2:] != (SCREEN_W, SCREEN_H):
                 raise CheckFailed("back in the window: visible game windows %s, not the 640x480 "
                                   "window %d" % (visible, game.window))
@@ -950,6 +953,18 @@ def case_installed(case, pics):
         raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
 
 
+def case_window_identity(case, x, pics):
+    """The desktop finds the game's entry by its window's class, and shows its name and icon."""
+    game = start_on_title(case, x, pics)
+    said = run(["xprop", "-id", str(game.window), "WM_CLASS", "WM_NAME", "WM_HINTS"], capture=True,
+               env=x.env).stdout.decode()
+    for want in (r'WM_CLASS\(STRING\) = "wingless", "Wingless"\n', r'WM_NAME\(\w+\) = "Wingless"\n',
+                 r"bitmap id # to use for icon: 0x[1-9a-f]", r"bitmap id # of mask for icon: 0x[1-9a-f]"):
+        if not re.search(want, said):
+            raise CheckFailed("xprop shows no %s:\n%s" % (want, said))
+    press_to_exit(game, "q", "Q on the title", shows(game, pics, title_frame(pics)))
+
+
 def cut_in_half(path):
     with open(path, "r+b") as f:
         f.truncate(os.path.getsize(path) // 2)
@@ -1010,6 +1025,7 @@ CASES = {
     "missing_level3": missing_file_case("Level3.kmp", "Error loading level 3!"),
     "missing_sign": missing_file_case("sign.bmp", "ERROR:\nUnable to load sign.bmp"),
     "installed": case_installed,
+    "window_identity": case_window_identity,
     "archive_cut_in_half": broken_file_case("datafile.dat", cut_in_half, "Unable to load 'datafile.dat'."),
     "archive_without_names": case_archive_without_names,
     "bitmap_a_fifo": broken_file_case("instructions.bmp", fifo_instead, "ERROR:\nUnable to load instructions.bmp"),

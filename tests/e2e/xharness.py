@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the real-window tests share: the runner, pictures as the screen and the game's files
 show them, the processes they start (each ended by its id on the way out), a private X server,
 its windows, and the close message a window manager sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level editor's operations without a window: edits and their undo, files written as the game
 // reads them, files it cannot open, and the threads that run the play tick for it.
 #include <allegro.h>

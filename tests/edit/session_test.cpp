@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's window without a window: frames of mouse and key input in, the level, the file and
 // the picture out.
 #include <allegro.h>

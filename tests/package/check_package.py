@@ -1,28 +1,38 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Debian package: builds it with CPack, then checks what it holds and what it depends on,
-or what lintian says of it.
+what lintian and the desktop's validators say of it, and that it builds the same twice.
 
     check_package.py build BUILD_DIR OUT_DIR     builds OUT_DIR/wingless_*_amd64.deb
     check_package.py contents OUT_DIR            its files, modes, control fields and Depends
-    check_package.py lintian OUT_DIR             no error from lintian
+    check_package.py lintian OUT_DIR             no error and no hardening tag from lintian
+    check_package.py metadata OUT_DIR            the AppStream and desktop files pass their validators
+    check_package.py twice SOURCE_DIR WORK_DIR   two fresh build trees give the same bytes
 """
 
 import glob
+import hashlib
+import io
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 
 ICON_SIZES = (32, 48, 128, 256)
+APP_ID = "io.github.wingless.wingless"
+DESKTOP = "./usr/share/applications/%s.desktop" % APP_ID
+METAINFO = "./usr/share/metainfo/%s.metainfo.xml" % APP_ID
 CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
           ["Level%d.kmp" % n for n in range(1, 9)]
 # Every file of the package with its mode; directories are checked apart.
 FILES = dict(
     [("./usr/games/wingless", "-rwxr-xr-x"),
      ("./usr/lib/games/wingless/wingless", "-rwxr-xr-x"),
-     ("./usr/share/applications/wingless.desktop", "-rw-r--r--"),
+     (DESKTOP, "-rw-r--r--"),
+     (METAINFO, "-rw-r--r--"),
      ("./usr/share/man/man6/wingless.6.gz", "-rw-r--r--"),
      ("./usr/share/doc/wingless/copyright", "-rw-r--r--"),
      ("./usr/share/doc/wingless/changelog.gz", "-rw-r--r--")] +
@@ -98,15 +108,15 @@ def contents(out):
         fail("Depends %r lacks %s" % (fields["Depends"], missing))
 
     # What the files say: the launcher goes to the content, the entry starts it, icons are sized.
-    tree = os.path.join(out, "tree")
-    shutil.rmtree(tree, ignore_errors=True)
-    run(["dpkg-deb", "-x", deb, tree])
+    tree = unpack(deb, os.path.join(out, "tree"))
     launcher = open(os.path.join(tree, "usr/games/wingless")).read()
     if not launcher.startswith("#!/bin/sh") or "share/games/wingless" not in launcher or \
             "lib/games/wingless/wingless" not in launcher:
         fail("the launcher does not start the game in its content directory:\n" + launcher)
-    entry = open(os.path.join(tree, "usr/share/applications/wingless.desktop")).read()
-    for want in ("[Desktop Entry]", "Type=Application", "Exec=wingless", "Icon=wingless", "Categories=Game;"):
+    entry = open(os.path.join(tree, DESKTOP)).read()
+    # The window's class (WM_CLASS "wingless", "Wingless") is how the desktop finds this entry.
+    for want in ("[Desktop Entry]", "Type=Application", "Exec=wingless", "Icon=wingless", "Categories=Game;",
+                 "StartupWMClass=Wingless\n"):
         if want not in entry:
             fail("the desktop entry lacks %r" % want)
     for n in ICON_SIZES:
@@ -121,23 +131,108 @@ def contents(out):
     copyright_text = open(os.path.join(tree, "usr/share/doc/wingless/copyright")).read()
     if not copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"):
         fail("the copyright file is not in the machine-readable format")
+    for want in ("Files: *\nCopyright: 2026 The Wingless developers\nLicense: MIT\n",
+                 "Files: data/* docs/images/*\nCopyright: 2026 The Wingless developers\nLicense: CC-BY-SA-4.0\n",
+                 "\nLicense: MIT\n Permission is hereby granted", "\nLicense: CC-BY-SA-4.0\n "):
+        if want not in copyright_text:
+            fail("the copyright file lacks %r" % want)
+    metainfo = open(os.path.join(tree, METAINFO)).read()
+    for want in ("<id>%s</id>" % APP_ID, '<launchable type="desktop-id">%s.desktop</launchable>' % APP_ID,
+                 "<project_license>MIT AND CC-BY-SA-4.0</project_license>",
+                 '<release version="%s" date="' % fields["Version"]):
+        if want not in metainfo:
+            fail("the AppStream file lacks %r" % want)
     print("ok: %d files, Depends: %s" % (len(seen), fields["Depends"]))
+
+
+def unpack(deb, tree):
+    shutil.rmtree(tree, ignore_errors=True)
+    run(["dpkg-deb", "-x", deb, tree])
+    return tree
+
+
+def metadata(out):
+    tree = unpack(the_deb(out), os.path.join(out, "tree-metadata"))
+    for tool in ("appstreamcli", "desktop-file-validate"):
+        if shutil.which(tool) is None:
+            fail("%s is missing (scripts/setup.sh --tests installs it)" % tool)
+    said = run(["appstreamcli", "validate", "--pedantic", "--no-net", "--no-color",
+                os.path.join(tree, METAINFO)]).strip()
+    # Success is one line saying so; anything else (even a pedantic note) is a finding.
+    if len(said.splitlines()) != 1 or not said.endswith("Validation was successful."):
+        fail("appstreamcli validate --pedantic:\n" + said)
+    said = run(["desktop-file-validate", os.path.join(tree, DESKTOP)]).strip()
+    if said:
+        fail("desktop-file-validate:\n" + said)
+    print("ok: appstreamcli and desktop-file-validate report nothing")
 
 
 def lintian(out):
     deb = the_deb(out)
     if shutil.which("lintian") is None:
         fail("lintian is missing (scripts/setup.sh --tests installs it)")
-    r = subprocess.run(["lintian", "--no-tag-display-limit", deb], stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, timeout=600)
+    # --display-info: the hardening tags are of the informational kind.
+    r = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", deb],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     text = r.stdout.decode(errors="replace")
     print(text)
     errors = [l for l in text.splitlines() if l.startswith("E:")]
     if errors:
         fail("lintian reports errors:\n" + "\n".join(errors))
+    hardening = [l for l in text.splitlines() if re.match(r"^\w: wingless: hardening-", l)]
+    if hardening:
+        fail("the program lacks Debian's hardening:\n" + "\n".join(hardening))
     if r.returncode not in (0, 1) or (r.returncode == 1 and not errors):
         fail("lintian failed (%d)" % r.returncode)
-    print("ok: no error from lintian")
+    print("ok: no error and no hardening tag from lintian")
+
+
+def members(deb):
+    """The package's files: name -> (mode, mtime, sha256), from its data archive."""
+    raw = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE, check=True).stdout
+    found = {}
+    with tarfile.open(fileobj=io.BytesIO(raw)) as tar:
+        for m in tar:
+            data = tar.extractfile(m).read() if m.isfile() else b""
+            found[m.name] = (m.mode, m.mtime, hashlib.sha256(data).hexdigest())
+    return found
+
+
+def commit_time(source):
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    r = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    return int(r.stdout) if r.returncode == 0 and r.stdout.strip() else None
+
+
+def twice(source, work):
+    # Two trees at paths of different lengths: a path left in the program would show.
+    debs = []
+    for name in ("first", "the-second-tree"):
+        tree = os.path.join(work, name)
+        shutil.rmtree(tree, ignore_errors=True)
+        run(["cmake", "-S", source, "-B", tree, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+             "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
+             "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"], timeout=300)
+        run(["cmake", "--build", tree, "-j2", "--target", "wingless", "content", "levels", "dist"],
+            timeout=1500)
+        build(tree, os.path.join(tree, "package"))
+        debs.append(the_deb(os.path.join(tree, "package")))
+    with open(debs[0], "rb") as a, open(debs[1], "rb") as b:
+        same = a.read() == b.read()
+    first, second = members(debs[0]), members(debs[1])
+    if not same:
+        changed = sorted(n for n in set(first) | set(second) if first.get(n) != second.get(n))
+        fail("two builds differ (%s, %s); files that differ: %s" % (debs[0], debs[1], changed or
+             "none: the control part or the archive itself"))
+    when = commit_time(source)
+    if when is not None:
+        wrong = sorted(n for n, (_mode, mtime, _sha) in first.items() if mtime != when)
+        if wrong:
+            fail("files not dated at the last commit (%d): %s" % (when, wrong))
+    print("ok: two builds are the same %d bytes; every file dated %s" %
+          (os.path.getsize(debs[0]), when))
 
 
 def main():
@@ -147,6 +242,10 @@ def main():
         contents(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "lintian":
         lintian(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "metadata":
+        metadata(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "twice":
+        twice(sys.argv[2], sys.argv[3])
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wingless picture generator.
 //
 // Reads the shared palette and the text pixel maps under data/art, draws the large pictures
@@ -5,7 +6,8 @@
 // BMP file into an output directory. Runs headless, so the normal build can call it.
 //
 //   wingless-artgen OUT_DIR palette.txt MAP.txt...
-//   wingless-artgen --icons OUT_DIR palette.txt MAP.txt...   the desktop icons, as PNG
+//   wingless-artgen --icons OUT_DIR palette.txt MAP.txt...   the desktop icons, as PNG, and
+//                                                            the window's icon, as XPM
 #include <allegro.h>
 
 #include "content/content.h"
@@ -835,6 +837,44 @@ BITMAP* make_icon(int size) {
 }
 
 const int icon_sizes[] = {32, 48, 128, 256};
+const int window_icon_size = 48;
+
+// The window's icon as X11 takes it: an XPM, which is C source the game compiles in. One
+// character a colour, in the order first met, so the file is the same on every build.
+void save_xpm(const std::string& path, BITMAP* icon) {
+    static const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<int> colours;
+    std::string rows;
+    for (int y = 0; y < icon->h; ++y) {
+        rows += "\"";
+        for (int x = 0; x < icon->w; ++x) {
+            if (is_mask(icon, x, y)) {
+                rows += ' ';
+                continue;
+            }
+            const int c = getpixel(icon, x, y);
+            auto at = std::find(colours.begin(), colours.end(), c);
+            if (at == colours.end()) {
+                if (colours.size() == keys.size()) fail("the window icon has too many colours");
+                at = colours.insert(colours.end(), c);
+            }
+            rows += keys[static_cast<size_t>(at - colours.begin())];
+        }
+        rows += y + 1 < icon->h ? "\",\n" : "\"\n";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << "/* XPM */\n/* The fly, drawn by wingless-artgen from data/art. */\n"
+        << "static const char* wingless_xpm[] = {\n"
+        << "\"" << icon->w << " " << icon->h << " " << colours.size() + 1 << " 1\",\n"
+        << "\"  c None\",\n";
+    for (size_t i = 0; i < colours.size(); ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", getr32(colours[i]), getg32(colours[i]), getb32(colours[i]));
+        out << "\"" << keys[i] << " c " << hex << "\",\n";
+    }
+    out << rows << "};\n";
+    if (!out) fail("cannot write " + path);
+}
 
 void save_icons(const std::string& dir) {
     for (int size : icon_sizes) {
@@ -842,6 +882,7 @@ void save_icons(const std::string& dir) {
         const std::string path = dir + "/wingless-" + std::to_string(size) + ".png";
         std::string error;
         const bool written = write_png(path, icon, true, error);
+        if (size == window_icon_size) save_xpm(dir + "/wingless.xpm", icon);
         destroy_bitmap(icon);
         if (!written) fail("cannot write " + path + ": " + error);
     }

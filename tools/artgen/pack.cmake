@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packs the generated bitmaps into the game's datafile.
 #   cmake -DDAT=dat -DART_DIR=dir -DOUT=datafile.dat -DNAMES=a,b,c -P pack.cmake
 # dat names an object after its file ("a.bmp") and cannot read a file without an
