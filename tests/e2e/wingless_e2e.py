@@ -953,11 +953,11 @@ def case_installed(case, pics):
         raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
 
 
-def case_window_identity(case, x, pics):
+def case_window_identity(case, pics):
     """The desktop finds the game's entry by its window's class, and shows its name and icon."""
-    game = start_on_title(case, x, pics)
+    game = start_on_title(case, pics)
     said = run(["xprop", "-id", str(game.window), "WM_CLASS", "WM_NAME", "WM_HINTS"], capture=True,
-               env=x.env).stdout.decode()
+               env=case.x.env).stdout.decode()
     for want in (r'WM_CLASS\(STRING\) = "wingless", "Wingless"\n', r'WM_NAME\(\w+\) = "Wingless"\n',
                  r"bitmap id # to use for icon: 0x[1-9a-f]", r"bitmap id # of mask for icon: 0x[1-9a-f]"):
         if not re.search(want, said):
