@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the pad costs the game's ticks: the poll every tick, and the look for a pad that every
 // sixtieth tick makes (the library's joystick support started again). Needs a display:
 //   xvfb-run -a build/bench/wingless-padlook [TICKS]

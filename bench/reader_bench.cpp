@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level reader over large legal levels: the shipped level padded to 1, 2 and 4 MiB (the
 // reader's limit) with short lines, with long lines and with many small sections. Each file is
 // written once to a scratch directory and read with load_map, as the game and the editor read it.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts the level editor with the game's pictures. The paths are found from where this script
 # is installed (PREFIX/games), like the game's launcher, which the editor's P key runs to play
 # the folder's levels.

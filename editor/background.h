@@ -1,50 +1,75 @@
 // SPDX-License-Identifier: MIT
-// Work that plays the game's tick away from the editor's window. Every simulation of the level kit
-// sets the library's global input state (key[] and the mouse), which in the editor is the live
-// keyboard and pointer; so the work runs in a forked child process, which has its own copy of
-// those globals, and sends back a short text through a pipe. Killing the child cancels it.
+// Work that plays the game's tick away from the editor's window: each run has a thread of its own,
+// on game states of its own (the level kit makes one per check and search, with the headless
+// platform's input and no pictures), and hands back a plain record. A change cancels a run by
+// raising its flag: the search sees it within a few thousand states and the thread ends on its
+// own, its answer dropped, while the editor goes on drawing.
 #pragma once
 
-#include <sys/types.h>
-
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "levelkit/levelkit.h"
-
-struct Background {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string output;
-};
-
-enum {
-    BG_IDLE = 0,     // nothing started, or its answer already taken
-    BG_RUNNING = 1,  // the child is working
-    BG_DONE = 2,     // the child has ended well: output holds its whole answer
-    BG_FAILED = 3    // the child ended without finishing its answer (crashed, killed)
-};
-
-// Cancels what b was running, then starts work in a child. False when no child could be started.
-bool start_background(Background& b, const std::function<std::string()>& work);
-// Reads what the child has written so far, without waiting. Once it is BG_DONE or BG_FAILED the
-// child is reaped; the next poll says BG_IDLE.
-int poll_background(Background& b);
-// Kills and reaps the child, if there is one.
-void cancel_background(Background& b);
-bool running(const Background& b);
-
-// The answers, as text lines, and read back.
-std::string idle_answer(const std::vector<object>& list);
-bool read_idle_answer(const std::string& text, std::vector<Finding>& out);
 
 struct RouteAnswer {
     int outcome = ROUTE_NONE;
     long ticks = 0;
     long states = 0;
     bool shortest = false;
-    Trace trace;  // the route played from the start, when one was found
+    std::string script;  // the route as a replay script, when one was found
+    Trace trace;         // the route played from the start
 };
-std::string route_answer(const std::vector<object>& list, const SearchLimits& limits);
-bool read_route_answer(const std::string& text, RouteAnswer& out);
+
+// What a run hands back.
+struct Answer {
+    std::vector<Finding> findings;  // the check of the level left alone
+    RouteAnswer route;              // the route search
+};
+
+// One run's flags and answer, shared by the editor and the run's thread. The thread writes the
+// answer, then raises `finished`; the editor reads the answer only after it has seen that.
+struct Job {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    Answer answer;
+};
+
+struct Run {
+    std::shared_ptr<Job> job;
+    std::thread thread;
+};
+
+struct Background {
+    Run current;
+    std::vector<Run> ending;  // cancelled, still winding down: joined once finished
+    Answer answer;            // the last run's, once poll_background said BG_DONE
+    ~Background();
+};
+
+enum {
+    BG_IDLE = 0,     // nothing started, or its answer already taken
+    BG_RUNNING = 1,  // the thread is working
+    BG_DONE = 2      // the run has ended: `answer` holds what it found
+};
+
+using Work = std::function<void(Answer& out, const std::atomic<bool>& cancel)>;
+
+// Cancels what b was running, then starts `work` on a thread of its own.
+void start_background(Background& b, Work work);
+// Without waiting: whether the current run has ended (then its answer moves to b.answer and the
+// next poll says BG_IDLE). Joins the cancelled runs that have ended.
+int poll_background(Background& b);
+// Raises the current run's flag and lets it end on its own; its answer is never taken.
+void cancel_background(Background& b);
+// Cancels and waits for every run to end.
+void end_background(Background& b);
+bool running(const Background& b);
+
+// The work the editor runs: the check of the level left alone, and the route search with the
+// found route played back.
+void idle_work(const std::vector<object>& list, Answer& out);
+void route_work(const std::vector<object>& list, SearchLimits limits, Answer& out, const std::atomic<bool>& cancel);

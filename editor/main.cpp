@@ -2,6 +2,7 @@
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] [--stats] [LEVEL.kmp]
+// --stats prints each route search's time to its answer and, on leaving, the frames a second.
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
 // first level of the player's own folder is opened (made on the first save).
@@ -171,6 +172,8 @@ int run(int argc, char** argv) {
     double seconds[2] = {0, 0};
     long frames[2] = {0, 0};
     auto last = std::chrono::steady_clock::now();
+    auto search_began = last;  // and each search's time to its answer
+    int searching = 0;
     // A signal is seen at the head of the next frame, also one that came during the rest.
     while (!s.done && stop_signal() == 0) {
         session_frame(s, read_input(g));
@@ -184,6 +187,12 @@ int run(int argc, char** argv) {
         seconds[k] += std::chrono::duration<double>(now - last).count();
         ++frames[k];
         last = now;
+        if (stats && k != searching) {
+            if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.route_line.c_str(),
+                                     std::chrono::duration<double>(now - search_began).count());
+            search_began = now;
+            searching = k;
+        }
     }
     if (stats)
         for (int k = 0; k < 2; ++k)

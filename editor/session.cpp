@@ -71,15 +71,38 @@ void stage_view(EditSession& ui) {
     g.ps.player.y = l.start_y;
 }
 
+std::string route_length(const RouteAnswer& a) { return "route: " + std::to_string(a.ticks) + " ticks"; }
+
+// What is known at once: the rules' answer, or the last route if it still wins on the level as it
+// now stands; then the search, for a route or a shorter one.
 void start_route_search(EditSession& ui) {
     const std::vector<object> list = level(ui).objects;
-    ui.route_shown = false;
-    if (!start_background(ui.route_job, [list] { return route_answer(list, SearchLimits{}); })) {
-        ui.route_line = "route: the search could not be started";
+    cancel_background(ui.route_job);
+    bool proven = false;
+    const std::string rule = route_by_rule(list, proven);
+    if (!rule.empty()) {
+        ui.route_shown = false;
+        ui.route_line = proven ? "route: none - " + rule + ", so the level cannot be won"
+                               : "route: not searched - " + rule + "; move it out first";
         return;
     }
+    ui.route_replayed = false;
+    if (ui.route_shown && !ui.route.script.empty()) {
+        Script script;
+        std::string error;
+        Trace t;
+        if (parse_script(ui.route.script, script, error)) t = trace_script(list, script);
+        ui.route_replayed = t.won_at > 0;
+        ui.route.trace = t;
+        ui.route.ticks = t.won_at;
+    }
+    ui.route_shown = ui.route_replayed;
+    start_background(ui.route_job, [list](Answer& out, const std::atomic<bool>& cancel) {
+        route_work(list, SearchLimits{}, out, cancel);
+    });
     ui.route_started = ui.ticks;
-    ui.route_line = "route: searching...";
+    ui.route_line = ui.route_replayed ? route_length(ui.route) + " (last route, still wins; seeking a shorter one...)"
+                                      : "route: searching...";
 }
 
 void open_file(EditSession& ui, const std::string& path);
@@ -98,40 +121,44 @@ void level_changed(EditSession& ui) {
     ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
     ui.idle.clear();
     ui.idle_known = false;
-    if (!start_background(ui.idle_job, [list] { return idle_answer(list); })) ui.idle_known = true;
+    start_background(ui.idle_job, [list](Answer& out, const std::atomic<bool>&) { idle_work(list, out); });
     cancel_background(ui.route_job);
-    ui.route_shown = false;
     if (ui.route_wanted) start_route_search(ui);
+    else ui.route_shown = false;
     stage_view(ui);
 }
 
+void route_answered(EditSession& ui, const RouteAnswer& a) {
+    const std::string states = std::to_string(a.states) + " states";
+    const std::string gave_up = "gave up after " + states + " (the search's cap)";
+    if (a.outcome == ROUTE_FOUND && !(ui.route_replayed && ui.route.ticks <= a.ticks)) {
+        ui.route = a;
+        ui.route_shown = true;
+        ui.route_replayed = false;
+        ui.route_line = route_length(a) + " (" + (a.shortest ? "the shortest" : "guided search, maybe not the shortest") +
+                        "; " + states + " searched)";
+    } else if (ui.route_replayed) {
+        ui.route_line = route_length(ui.route) + " (last route; " +
+                        (a.outcome == ROUTE_CAPPED ? "a shorter one: " + gave_up : "none shorter found") + ")";
+    } else if (a.outcome == ROUTE_NONE) {
+        ui.route_line = "route: none - every way was tried, the level cannot be won";
+    } else {
+        ui.route_line = "route: " + gave_up + ", so nothing is proven";
+    }
+}
+
 void poll_jobs(EditSession& ui) {
-    const int idle = poll_background(ui.idle_job);
-    if (idle == BG_DONE || idle == BG_FAILED) {
+    if (poll_background(ui.idle_job) == BG_DONE) {
         ui.idle_known = true;
-        if (idle == BG_FAILED || !read_idle_answer(ui.idle_job.output, ui.idle))
-            ui.idle = {Finding{-1, "the check of the level left alone failed"}};
+        ui.idle = ui.idle_job.answer.findings;
     }
     const int route = poll_background(ui.route_job);
     if (route == BG_DONE) {
-        RouteAnswer a;
-        if (!read_route_answer(ui.route_job.output, a)) {
-            ui.route_line = "route: the search's answer could not be read";
-        } else if (a.outcome == ROUTE_FOUND) {
-            ui.route = a;
-            ui.route_shown = true;
-            ui.route_line = "route: " + std::to_string(a.ticks) + " ticks (" +
-                            (a.shortest ? "the shortest" : "found by the guided search, maybe not the shortest") +
-                            "; " + std::to_string(a.states) + " states searched)";
-        } else if (a.outcome == ROUTE_NONE) {
-            ui.route_line = "route: none - every way was tried, the level cannot be won";
-        } else {
-            ui.route_line = "route: no route found within the search's cap (" + std::to_string(a.states) + " states)";
-        }
-    } else if (route == BG_FAILED) {
-        ui.route_line = "route: the search ended without an answer";
+        route_answered(ui, ui.route_job.answer.route);
     } else if (route == BG_RUNNING) {
-        ui.route_line = "route: searching... " + std::to_string((ui.ticks - ui.route_started) / 30) + " s";
+        const std::string seconds = std::to_string((ui.ticks - ui.route_started) / 30) + " s";
+        ui.route_line = ui.route_replayed ? route_length(ui.route) + " (last route, still wins; seeking a shorter one... " + seconds + ")"
+                                          : "route: searching... " + seconds;
     }
 }
 
@@ -1028,6 +1055,6 @@ void keep_session(EditSession& s) {
 }
 
 void close_session(EditSession& s) {
-    cancel_background(s.idle_job);
-    cancel_background(s.route_job);
+    end_background(s.idle_job);
+    end_background(s.route_job);
 }

@@ -64,6 +64,7 @@ struct EditSession {
     Background route_job;
     long route_started = 0;     // ticks when the search began
     bool route_shown = false;
+    bool route_replayed = false;  // the route shown is the last one, still winning after a change
     RouteAnswer route;
     std::string route_line;
 
@@ -90,11 +91,11 @@ struct EditSession {
 
 // Opens the level; g holds the loaded pictures and a 640x480 back buffer, frame is 800x600.
 void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string& path);
-// One frame: the ticks owed, the children's answers, the keys and the mouse. Sets done to leave.
+// One frame: the ticks owed, the background's answers, the keys and the mouse. Sets done to leave.
 void session_frame(EditSession& s, const EditInput& in);
 // Draws the window's picture into frame.
 void draw_session(EditSession& s);
-// Ends the children.
+// Ends the background's runs.
 void close_session(EditSession& s);
 // Keeps the unsaved changes in the level's recovery file now (the window is closing, or the
 // program was asked to end); the next opening of the level offers them back.

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The level editor: its editing operations and its child processes without a window, and the
+# The level editor: its editing operations and its threads' work without a window, and the
 # editor itself in a private X server driven with real keys and pointer.
 add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/edit/session_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support.cpp)
@@ -13,7 +13,8 @@ target_compile_definitions(wingless_edit_tests PRIVATE
   WINGLESS_CONTENT_DIR="${WINGLESS_CONTENT_DIR}"
   WINGLESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   WINGLESS_BINARY_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS edit)
 
 # Each case starts its own X server; they share the window tests' lock.
 foreach(case place_and_save route play_and_back play_deaths close_button paint_copy_save_as kill_and_recover

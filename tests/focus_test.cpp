@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window losing the focus: in play the game stops at once under the open pause menu, and
 // nothing moves until the player is back; on the title and help screens nothing changes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The gamepad, the pause when the window loses the focus, and pointer taps, in a real window.
 # The pad is a small library preloaded into the game that answers for the first joystick
 # device from a FIFO the test writes.

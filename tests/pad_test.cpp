@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gamepad: what each stick and button holds on each screen, and the pad playing the game
 // through the same held tests as the keyboard.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer taps: a press that begins and ends between two ticks counts as held for one tick; a
 // press held over ticks is reported as it is.
 #include <allegro.h>

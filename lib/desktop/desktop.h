@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every program that opens a window does the same way on the desktop: signals that end it
 // cleanly, a message box that a signal can end, and a prompt end when the display goes away.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless platform: the game without a window, fed tick by tick from a script, every
 // message and state printed as a JSON line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "headless/state_line.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's state as JSON lines, as the headless tools print them.
 #pragma once
 

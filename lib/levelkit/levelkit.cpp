@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <queue>
-#include <unordered_set>
+#include <utility>
 
 #include "main/game.h"
 
@@ -29,6 +29,7 @@ void tick(GameState& g, const TickInput& in) {
 struct Sim {
     std::unique_ptr<GameState> g = std::make_unique<GameState>();
     std::vector<int> robots;  // list positions of the robots
+    long placed = -1;         // the search's tick whose robots the state holds
 };
 
 void load(Sim& s, const std::vector<object>& list) {
@@ -122,6 +123,14 @@ void put_robots(Sim& s, const RobotSnap& snap) {
     }
 }
 
+// The robots at tick t + 1, from those at tick t: the play tick's own robot move.
+RobotSnap next_robots(Sim& s, const RobotSnap& at, long t) {
+    put_robots(s, at);
+    update_robots(*s.g);
+    s.placed = t + 1;
+    return take_robots(s);
+}
+
 // The robots' part of the state that decides collisions (not the animation).
 std::vector<int> robot_key(const RobotSnap& snap) {
     std::vector<int> key;
@@ -197,17 +206,62 @@ std::string solution_script(const std::vector<Node>& nodes, int last, int final_
 
 enum class Step { alive, died, won };
 
+// The packed states seen so far: open addressing in one flat table (a node-based set spends most
+// of its time allocating).
+struct StateSet {
+    std::vector<unsigned long long> slots = std::vector<unsigned long long>(1 << 16, 0);
+    size_t count = 0;
+    bool has_zero = false;  // 0 marks an empty slot, so the state 0 is kept aside
+
+    size_t slot_of(unsigned long long k) const {
+        k = (k ^ (k >> 31)) * 0x7fb5d329728ea185ULL;
+        k = (k ^ (k >> 27)) * 0x81dadef4bc2dd44dULL;
+        return static_cast<size_t>(k ^ (k >> 33)) & (slots.size() - 1);
+    }
+
+    void put(unsigned long long k) {
+        size_t i = slot_of(k);
+        while (slots[i] != 0) i = (i + 1) & (slots.size() - 1);
+        slots[i] = k;
+    }
+
+    // True when k was not there yet.
+    bool insert(unsigned long long k) {
+        if (k == 0) return !std::exchange(has_zero, true);
+        if (2 * (count + 1) > slots.size()) grow();
+        for (size_t i = slot_of(k);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == k) return false;
+            if (slots[i] == 0) {
+                slots[i] = k;
+                ++count;
+                return true;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<unsigned long long> old(slots.size() * 2, 0);
+        old.swap(slots);
+        for (const unsigned long long k : old)
+            if (k != 0) put(k);
+    }
+};
+
 // DOWN is only tried when it lets go of a wall.
 bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALLGRAB; }
 
-// One tick of a search node: the fly as the node left it, the robots as they are at that tick,
-// and one choice of held keys.
-Step step(Sim& s, const Node& from, const RobotSnap& robots, int a) {
+// One tick of a search node: the fly as the node left it, the robots as they are at that tick t
+// (moved once a tick by next_robots, not by every node), and one choice of held keys.
+Step step(Sim& s, const Node& from, long t, const RobotSnap& robots, int a) {
     GameState& g = *s.g;
     put_fly(g, from);
-    put_robots(s, robots);
+    if (s.placed != t) {
+        put_robots(s, robots);
+        s.placed = t;
+    }
     g.end_status = -1;
-    tick(g, action_input(a));
+    hold_input(g.platform.held, action_input(a));
+    fly_tick(g);
     if (g.end_status == 0) return Step::won;
     return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
 }
@@ -327,27 +381,22 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
     };
     std::vector<Node> nodes{take_fly(g, -1, 0)};
     RobotSnap robots = take_robots(s);
-    std::unordered_set<unsigned long long> seen{pack(nodes[0], config_id(robots))};
+    StateSet seen;
+    seen.insert(pack(nodes[0], config_id(robots)));
     size_t begin = 0, end = 1;
     for (long t = 1; begin < end; ++t) {
-        RobotSnap next;
-        bool have_next = false;
-        unsigned next_id = 0;
+        const RobotSnap next = next_robots(s, robots, t - 1);
+        const unsigned next_id = config_id(next);
         for (size_t n = begin; n < end; ++n) {
             if (cancelled(limits, n)) return ended(ROUTE_CANCELLED, nodes.size());
             const Node from = nodes[n];
             for (int a = 0; a < action_count; ++a) {
                 if (!tried(from, a)) continue;
-                const Step result = step(s, from, robots, a);
-                if (!have_next) {
-                    next = take_robots(s);
-                    next_id = config_id(next);
-                    have_next = true;
-                }
+                const Step result = step(s, from, t - 1, robots, a);
                 if (result == Step::won) return found(nodes, n, a, t, true);
                 if (result == Step::died) continue;
                 const Node to = take_fly(g, static_cast<int>(n), a);
-                if (!seen.insert(pack(to, next_id)).second) continue;
+                if (!seen.insert(pack(to, next_id))) continue;
                 nodes.push_back(to);
                 if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
             }
@@ -384,7 +433,8 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
     std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
     std::vector<Node> nodes{take_fly(g, -1, 0)};
     std::vector<int> depth{0};
-    std::unordered_set<unsigned long long> seen{near_key(nodes[0], robots_at[0])};
+    StateSet seen;
+    seen.insert(near_key(nodes[0], robots_at[0]));
     // (ticks spent + weighted ticks to go, node), smallest first; among equals the deeper node.
     struct Entry {
         double f;
@@ -401,14 +451,14 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
         open.pop();
         const Node from = nodes[n];
         const size_t t = static_cast<size_t>(depth[n]);
+        if (robots_at.size() == t + 1) robots_at.push_back(next_robots(s, robots_at[t], static_cast<long>(t)));
         for (int a = 0; a < action_count; ++a) {
             if (!tried(from, a)) continue;
-            const Step result = step(s, from, robots_at[t], a);
-            if (robots_at.size() == t + 1) robots_at.push_back(take_robots(s));
+            const Step result = step(s, from, static_cast<long>(t), robots_at[t], a);
             if (result == Step::won) return found(nodes, n, a, static_cast<long>(t) + 1, false);
             if (result == Step::died) continue;
             const Node to = take_fly(g, static_cast<int>(n), a);
-            if (!seen.insert(near_key(to, robots_at[t + 1])).second) continue;
+            if (!seen.insert(near_key(to, robots_at[t + 1]))) continue;
             nodes.push_back(to);
             depth.push_back(static_cast<int>(t) + 1);
             open.push({static_cast<double>(t + 1) + limits.weight * to_go(to), static_cast<int>(t) + 1,
@@ -420,6 +470,8 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
 }
 
 SearchResult find_route(const std::vector<object>& list, const SearchLimits& limits) {
+    bool proven = false;
+    if (!route_by_rule(list, proven).empty() && proven) return ended(ROUTE_NONE, 0);
     const SearchResult guided = search_guided(list, limits);
     if (guided.outcome == ROUTE_FOUND || guided.outcome == ROUTE_CANCELLED) return guided;
     // The guided search merges states, so its "none" proves nothing; the breadth-first one can.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input as the game logic sees it: whatever the platform reports at the moment of the test.
 #include <allegro.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The only reads of the library's input globals: everything else asks the platform.
 #include "main/library_input.h"
 

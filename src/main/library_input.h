@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's keyboard, mouse and pad behind the platform's input tests: the game and the
 // editor wire their windows with it. Through the platform's tick hooks the pad is read once a
 // tick and pointer taps between two ticks are held for the next (the frame loop runs them).

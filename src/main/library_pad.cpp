@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/library_pad.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's joystick behind the platform's pad: the game reads the first pad with it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gamepad as the library reports it, and what its sticks and buttons mean on each screen. The
 // pad adds to the keyboard: the game asks it through the same "is it held now" tests.
 #pragma once

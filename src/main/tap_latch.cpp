@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/tap_latch.h"
 
 void latch_press(TapLatch& t, int buttons) { t.pressed.fetch_or(buttons); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer taps between two ticks. The screens ask whether a button is held at the moment of
 // each tick; a press that begins and ends between two ticks (a touchpad's tap) would never be
 // seen. The latch reports such a press as held for one tick; a press seen held is no tap, so a

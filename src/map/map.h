@@ -103,6 +103,11 @@ std::string describe(const object& o, size_t i);
 // solid ground.
 std::vector<Finding> check_layout(const std::vector<object>& list);
 
+// What the rules alone tell of a route through the level, with no search: "" when only a search
+// can tell; otherwise why there is none to seek. `proven`: no way can win (no key, or no door),
+// not merely a level to mend first (the start inside a solid object).
+std::string route_by_rule(const std::vector<object>& list, bool& proven);
+
 // Things that act on the fly (keys, doors, signs, robots) placed inside something solid: the fly
 // cannot reach them from the side, and a robot is thrown out of it. Ground tiles overlapping one
 // another, and a key in a robot's way, are left alone: levels use both. The editor adds these to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kinds of object and the rules every level keeps, beside the reader that reads them.
 #include <algorithm>
 
@@ -36,6 +37,11 @@ namespace {
 
 bool overlaps(long long ax, long long ay, long long aw, long long ah, const object& b) {
     return ax < box_right(b) && b.x < ax + aw && ay < box_bottom(b) && b.y < ay + ah;
+}
+
+// o is solid and the fly's box at the level's start lies partly in it.
+bool holds_start(const std::vector<object>& list, const object& o) {
+    return o.solid == 1 && overlaps(list[0].playerx, list[0].playery, fly_size, fly_size, o);
 }
 
 }  // namespace
@@ -92,11 +98,26 @@ std::vector<Finding> check_layout(const std::vector<object>& list) {
     for (size_t i = 0; i < list.size(); ++i) {
         const object& o = list[i];
         if (o.solid != 1) continue;
-        if (overlaps(sx, sy, fly_size, fly_size, o)) error(static_cast<int>(i), "start inside " + describe(o, i));
+        if (holds_start(list, o)) error(static_cast<int>(i), "start inside " + describe(o, i));
         if (o.y >= sy + fly_size && o.x < sx + fly_size && sx < box_right(o)) below = true;
     }
     if (!below) error(-1, "no solid ground below the start");
     return r;
+}
+
+std::string route_by_rule(const std::vector<object>& list, bool& proven) {
+    proven = true;
+    if (list.empty()) return "the level has no objects";
+    auto has = [&list](int type) {
+        return std::any_of(list.begin(), list.end(), [type](const object& o) { return o.type == type; });
+    };
+    // The door opens only to a fly that carries the key.
+    if (!has(OBJ_KEY)) return "the level has no key";
+    if (!has(OBJ_GOAL)) return "the level has no door";
+    proven = false;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (holds_start(list, list[i])) return "the start is inside " + describe(list[i], i);
+    return "";
 }
 
 std::vector<Finding> overlap_findings(const std::vector<object>& list) {

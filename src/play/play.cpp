@@ -380,7 +380,9 @@ void landing(GameState& g) {
     p.fall_ticks = 0;
 }
 
-void play_tick(GameState& g) {
+namespace {
+
+void tick(GameState& g, bool robots) {
     if (g.pause.paused != 0) {
         pause_tick(g);
     } else {
@@ -391,9 +393,15 @@ void play_tick(GameState& g) {
         if (g.end_status >= 0) return;
         landing(g);
         release_sign_latch(g);
-        update_robots(g);
+        if (robots) update_robots(g);
         player_keys(g);
     }
     if (g.end_status >= 0) return;
     fall_and_death(g);
 }
+
+}  // namespace
+
+void play_tick(GameState& g) { tick(g, true); }
+
+void fly_tick(GameState& g) { tick(g, false); }

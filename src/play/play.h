@@ -91,6 +91,9 @@ void init_robot_table(GameState& g);
 
 // One play tick: the pause menu or the play update, then the fall-and-death step.
 void play_tick(GameState& g);
+// The same tick with the robots left where they are: the robots' moves do not depend on the fly,
+// so the route search moves them once a tick for all the flies it tries.
+void fly_tick(GameState& g);
 
 // The parts of the play update, in the order play_tick runs them.
 void player_vertical_motion(GameState& g);

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The gamepad, the pause when the window loses the focus, and pointer taps, in the real game
 under Xvfb. The pad is tests/e2e/pad_shim.cpp preloaded into the game: the first joystick device
 opens as a FIFO this test writes the kernel's joystick events into.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gamepad for the window tests, preloaded into the game: the first joystick device opens as
 // the FIFO named by WINGLESS_TEST_PAD (no FIFO there: no pad plugged in), which the test fills
 // with the kernel's joystick events; the joystick's questions are answered for a pad of the

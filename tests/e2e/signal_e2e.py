@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Signals and a lost display, in a private X server (Xvfb): the game and the level editor are
 started again and again, brought to a state (the title, play, a message box open, editing, a
 test play) and sent SIGTERM, SIGINT or SIGHUP; each must end through its own clean-up with exit

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The level editor's operations without a window: edits and their undo, files written as the game
-// reads them, files it cannot open, and the child processes that run the play tick for it.
+// reads them, files it cannot open, and the threads that run the play tick for it.
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/background.h"
@@ -367,34 +368,53 @@ TEST(Editing, FilesThatCannotBeReadOpenWithAClearMessage) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Children
+// Work on threads
 
-// Polls until the child has answered; bounded, for a loaded machine and the sanitizers.
+// Polls until the run has answered; bounded, for a loaded machine and the sanitizers.
 int wait_answer(Background& b) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     for (;;) {
         const int s = poll_background(b);
         if (s != BG_RUNNING || std::chrono::steady_clock::now() > deadline) return s;
-        usleep(2000);
+        std::this_thread::yield();
     }
 }
 
-bool reaped(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+// Polls until the cancelled runs have ended and been joined.
+bool wound_down(Background& b) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!b.ending.empty() && std::chrono::steady_clock::now() < deadline) {
+        poll_background(b);
+        std::this_thread::yield();
+    }
+    return b.ending.empty();
+}
 
-TEST(Background, TheRouteComesBackFromAChild) {
+// Work that answers only once it sees its flag raised, and says that it did.
+Work waits_for_cancel(std::shared_ptr<std::atomic<bool>> saw) {
+    return [saw](Answer& out, const std::atomic<bool>& cancel) {
+        while (!cancel.load()) std::this_thread::yield();
+        out.findings = {Finding{-1, "too late"}};
+        saw->store(true);
+    };
+}
+
+TEST(Background, TheRouteComesBackFromAThread) {
     headless_library();
     std::vector<object> level;
     ASSERT_EQ(read_level(shipped(1), level), LOAD_OK);
     Background b;
-    ASSERT_TRUE(start_background(b, [level] { return route_answer(level, SearchLimits{}); }));
+    start_background(b, [level](Answer& out, const std::atomic<bool>& cancel) {
+        route_work(level, SearchLimits{}, out, cancel);
+    });
     ASSERT_EQ(wait_answer(b), BG_DONE);
-    RouteAnswer a;
-    ASSERT_TRUE(read_route_answer(b.output, a)) << b.output.substr(0, 200);
+    const RouteAnswer& a = b.answer.route;
     ASSERT_EQ(a.outcome, ROUTE_FOUND);
     EXPECT_GT(a.ticks, 0);
     EXPECT_EQ(a.trace.won_at, a.ticks);
-    // The same as the search gives in this process.
+    // The same as the search gives on this thread.
     const SearchResult r = find_route(level, SearchLimits{});
+    EXPECT_EQ(a.script, r.script);
     Script s;
     std::string error;
     ASSERT_TRUE(parse_script(r.script, s, error));
@@ -408,7 +428,7 @@ TEST(Background, TheRouteComesBackFromAChild) {
     EXPECT_EQ(poll_background(b), BG_IDLE);
 }
 
-TEST(Background, TheLevelLeftAloneIsCheckedInAChild) {
+TEST(Background, TheLevelLeftAloneIsCheckedOnAThread) {
     headless_library();
     std::vector<object> level;
     ASSERT_EQ(read_level(shipped(5), level), LOAD_OK);
@@ -416,10 +436,9 @@ TEST(Background, TheLevelLeftAloneIsCheckedInAChild) {
     level.erase(std::remove_if(level.begin(), level.end(), [](const object& o) { return o.type == OBJ_GROUND; }),
                 level.end());
     Background b;
-    ASSERT_TRUE(start_background(b, [level] { return idle_answer(level); }));
+    start_background(b, [level](Answer& out, const std::atomic<bool>&) { idle_work(level, out); });
     ASSERT_EQ(wait_answer(b), BG_DONE);
-    std::vector<Finding> got;
-    ASSERT_TRUE(read_idle_answer(b.output, got));
+    const std::vector<Finding>& got = b.answer.findings;
     const std::vector<Finding> want = check_idle(level);
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
@@ -429,38 +448,43 @@ TEST(Background, TheLevelLeftAloneIsCheckedInAChild) {
     }
 }
 
-TEST(Background, ANewerStartCancelsTheOlderChild) {
+TEST(Background, ANewerStartCancelsTheOlderRunAndDropsItsAnswer) {
     Background b;
-    ASSERT_TRUE(start_background(b, [] {
-        for (;;) pause();
-        return std::string();
-    }));
-    const pid_t first = b.pid;
+    auto saw = std::make_shared<std::atomic<bool>>(false);
+    start_background(b, waits_for_cancel(saw));
     EXPECT_EQ(poll_background(b), BG_RUNNING);
-    ASSERT_TRUE(start_background(b, [] { return std::string("finding -1 second\n"); }));
-    EXPECT_TRUE(reaped(first));
+    start_background(b, [](Answer& out, const std::atomic<bool>&) { out.findings = {Finding{-1, "second"}}; });
     ASSERT_EQ(wait_answer(b), BG_DONE);
-    EXPECT_EQ(b.output, "finding -1 second\n");
-
-    ASSERT_TRUE(start_background(b, [] {
-        for (;;) pause();
-        return std::string();
-    }));
-    const pid_t third = b.pid;
-    cancel_background(b);
-    EXPECT_TRUE(reaped(third));
-    EXPECT_FALSE(running(b));
+    ASSERT_EQ(b.answer.findings.size(), 1u);
+    EXPECT_EQ(b.answer.findings[0].text, "second");
+    EXPECT_TRUE(wound_down(b));
+    EXPECT_TRUE(saw->load());
     EXPECT_EQ(poll_background(b), BG_IDLE);
 }
 
-TEST(Background, AChildThatEndsWithoutItsAnswerFails) {
+TEST(Background, ACancelledSearchEndsWithoutAnAnswer) {
+    headless_library();
+    std::vector<object> level;
+    ASSERT_EQ(read_level(shipped(8), level), LOAD_OK);
+    // A search far longer than any test: only the flag can end it soon.
+    SearchLimits endless;
+    endless.max_states = 1L << 40;
+    endless.weight = 0;
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto outcome = std::make_shared<std::atomic<int>>(-1);
     Background b;
-    ASSERT_TRUE(start_background(b, []() -> std::string { _exit(3); }));
-    EXPECT_EQ(wait_answer(b), BG_FAILED);
-    RouteAnswer a;
-    EXPECT_FALSE(read_route_answer("outcome x", a));
-    std::vector<Finding> f;
-    EXPECT_FALSE(read_idle_answer("nonsense 1 2", f));
+    start_background(b, [level, endless, started, outcome](Answer& out, const std::atomic<bool>& cancel) {
+        started->store(true);
+        route_work(level, endless, out, cancel);
+        outcome->store(out.route.outcome);
+    });
+    while (!started->load()) std::this_thread::yield();
+    cancel_background(b);
+    EXPECT_FALSE(running(b));
+    EXPECT_EQ(poll_background(b), BG_IDLE);
+    end_background(b);  // waits for the thread
+    EXPECT_TRUE(b.ending.empty());
+    EXPECT_EQ(outcome->load(), ROUTE_CANCELLED);
 }
 
 }  // namespace

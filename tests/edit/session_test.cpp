@@ -3,6 +3,8 @@
 // the picture out.
 #include <allegro.h>
 #include <gtest/gtest.h>
+
+#include <new>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -57,6 +59,13 @@ protected:
     }
 
     void open(const std::string& path) { open_session(s, *g, frame, path); }
+    // Ends the session and makes a fresh one in its place, as a new editor would start: its
+    // background runs hold threads, so it is made anew rather than assigned.
+    void renew() {
+        close_session(s);
+        s.~EditSession();
+        new (&s) EditSession{};
+    }
 
     // One frame: the pointer at (x, y), these buttons held, these keys pressed.
     void step(int x, int y, int buttons = 0, std::vector<int> keys = {}, int clicked = 0, int ticks = 0) {
@@ -294,11 +303,16 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     blit(frame, before, 0, 0, 0, 0, edit_win_w, edit_win_h);
     keys({press(KEY_F5)});
     ASSERT_TRUE(running(s.route_job));
-    const pid_t first = s.route_job.pid;
-    // A change while it searches: the older search is ended, a new one runs on the level as it is.
-    click(300, 40);
-    EXPECT_TRUE(kill(first, 0) != 0);
+    const std::shared_ptr<Job> first = s.route_job.current.job;
+    // A change while it searches: the older search is told to stop, a new one runs on the level as
+    // it is.
+    // (A click places on its release; checked in that frame: the next may already take the new
+    // answer.)
+    step(300, 40, 1);
+    step(300, 40, 0);
+    EXPECT_TRUE(first->cancel.load());
     ASSERT_TRUE(running(s.route_job));
+    EXPECT_NE(s.route_job.current.job, first);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
     ASSERT_TRUE(s.route_shown) << s.route_line;
     EXPECT_NE(s.route_line.find("ticks"), std::string::npos) << s.route_line;
@@ -314,6 +328,100 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     std::string error;
     write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png", frame, false, error);
     destroy_bitmap(before);
+}
+
+// F5 on a level the rules already judge answers in the same frame, with no search.
+TEST_F(Session, F5SaysAtOnceWhatTheRulesKnow) {
+    struct Case {
+        const char* name;
+        int removed_type;  // every object of this type taken out, or 0
+        bool start_in_ground;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no key", OBJ_KEY, false, "route: none - the level has no key, so the level cannot be won"},
+        {"no door", OBJ_GOAL, false, "route: none - the level has no door, so the level cannot be won"},
+        {"start in a wall", 0, true, "route: not searched - the start is inside object-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_dir("session_rules") + "/l.kmp";
+        fs::remove(path);
+        fs::copy_file(shipped(1), path);
+        EditSession fresh;
+        open_session(fresh, *g, frame, path);
+        for (size_t i = current(fresh.ed).objects.size(); i-- > 0;) {
+            if (current(fresh.ed).objects[i].type == c.removed_type) {
+                ASSERT_TRUE(delete_object(fresh.ed, static_cast<int>(i)));
+            }
+        }
+        if (c.start_in_ground) {
+            const std::vector<object> level = current(fresh.ed).objects;
+            const auto ground = std::find_if(level.begin(), level.end(), [](const object& o) { return o.type == OBJ_GROUND; });
+            ASSERT_NE(ground, level.end());
+            ASSERT_TRUE(move_start(fresh.ed, ground->x, ground->y));
+        }
+        EditInput in;
+        in.keys = {press(KEY_F5)};
+        session_frame(fresh, in);
+        EXPECT_EQ(fresh.route_line.rfind(c.said, 0), 0u) << fresh.route_line;
+        EXPECT_FALSE(running(fresh.route_job));
+        EXPECT_FALSE(fresh.route_shown);
+        // The search itself takes the rules' proof, without a state.
+        if (!c.start_in_ground) {
+            const SearchResult r = find_route(current(fresh.ed).objects, SearchLimits{});
+            EXPECT_EQ(r.outcome, ROUTE_NONE);
+            EXPECT_EQ(r.states, 0);
+        }
+        close_session(fresh);
+    }
+}
+
+// After a change the last route is played on the level as it now stands: still winning, it is
+// shown in the same frame while the search looks for a shorter one; broken, it is gone.
+TEST_F(Session, AfterAChangeTheLastRouteIsShownAtOnceIfItStillWins) {
+    const std::string dir = scratch_dir("session_replay");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    keys({press(KEY_F5)});
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+    ASSERT_TRUE(s.route_shown) << s.route_line;
+    const RouteAnswer found = s.route;
+    // A crate far from the route and from every object.
+    auto clear_of = [&](int x, int y) {
+        for (const TraceTick& t : found.trace.ticks)
+            if (std::abs(t.x - x) < 120 && std::abs(t.y - y) < 120) return false;
+        for (const object& o : objects())
+            if (x + 40 > o.x && x - 40 < o.x + o.w && y + 40 > o.y && y - 40 < o.y + o.h) return false;
+        return true;
+    };
+    int cx = -1, cy = -1;
+    for (int y = 40; y < 440 && cx < 0; y += 40)
+        for (int x = 40; x < 600 && cx < 0; x += 40)
+            if (clear_of(x, y)) cx = x, cy = y;
+    ASSERT_GE(cx, 0) << "no place away from the route";
+    // A click places on its release; checked in that frame: the next may already take the
+    // search's answer.
+    step(cx, cy, 1);
+    step(cx, cy, 0);
+    EXPECT_TRUE(s.route_shown);
+    EXPECT_TRUE(s.route_replayed);
+    EXPECT_EQ(s.route.ticks, found.ticks);
+    EXPECT_NE(s.route_line.find("last route, still wins"), std::string::npos) << s.route_line;
+    EXPECT_TRUE(running(s.route_job));
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+    EXPECT_TRUE(s.route_shown);
+    EXPECT_LE(s.route.ticks, found.ticks);
+
+    // A crate where the fly passes the door: the old route no longer wins, and is not shown.
+    const TraceTick& last = s.route.trace.ticks.back();
+    const int bx = last.x + fly_size / 2, by = last.y + fly_size / 2;
+    step(bx, by, 1);
+    step(bx, by, 0);
+    EXPECT_FALSE(s.route_replayed);
+    EXPECT_FALSE(s.route_shown);
+    EXPECT_EQ(s.route_line, "route: searching...");
+    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
 }
 
 TEST_F(Session, FindingsAreListedAndOutlined) {
@@ -357,11 +465,10 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     EXPECT_NE(moved_x, -2147483000);
     EXPECT_EQ(moved_x % grid_step, 0);
     draw_session(s);
-    // The checks and the search in their children end with an answer (under the sanitizers too).
+    // The checks and the search end with an answer (under the sanitizers too).
     keys({press(KEY_F5)});
     ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
-    for (const Finding& f : s.idle) EXPECT_EQ(f.text.find("failed"), std::string::npos) << f.text;
-    EXPECT_EQ(s.route_line.find("without an answer"), std::string::npos) << s.route_line;
+    EXPECT_EQ(s.route_line.find("searching"), std::string::npos) << s.route_line;
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
     ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
@@ -424,8 +531,7 @@ TEST_F(Session, LabelsOutlinesAndMarksAreDrawnSafelyAtAnyPosition) {
                              "\n[object-1]\ntype = 2\nx = " + x + "\ny = " + y +
                              "\nw = 2147483647\nh = 2147483647\nsolid = 1\n"
                              "[object-2]\ntype = 3\nx = " + x + "\ny = " + y + "\nw = 24\nh = 16\n");
-        close_session(s);
-        s = EditSession{};
+        renew();
         open(path);
         ASSERT_EQ(objects().size(), 2u);
         s.selected = 1;
@@ -508,8 +614,7 @@ TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) 
     step(700, 590, 0, {}, 0, 90);  // three seconds later
     ASSERT_TRUE(fs::exists(recovery_file(dir + "/l.kmp")));
     // The editor is killed here: a new one opens the file and offers the changes back.
-    close_session(s);
-    s = EditSession{};
+    renew();
     open(dir + "/l.kmp");
     ASSERT_TRUE(s.offering);
     EXPECT_EQ(objects().size(), n) << "the file's level until the player chooses";
@@ -531,8 +636,7 @@ TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) 
     session_frame(s, close);
     EXPECT_TRUE(s.asking_leave);
     ASSERT_TRUE(fs::exists(recovery_file(dir + "/l.kmp")));
-    close_session(s);
-    s = EditSession{};
+    renew();
     open(dir + "/l.kmp");
     ASSERT_TRUE(s.offering);
     keys({press(KEY_D, 'd')});
