@@ -14,6 +14,15 @@ foreach(case ${WINGLESS_E2E_CASES})
     ${case})
 endforeach()
 
+# The Debian package unpacked and its launcher given a folder of levels: it needs the package the
+# package tests build (plain build only).
+if(NOT WINGLESS_SANITIZE)
+  add_window_test(e2e.package_folder 300 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
+    --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/e2e
+    --package ${CMAKE_BINARY_DIR}/package-test package_folder)
+  set_tests_properties(e2e.package_folder PROPERTIES FIXTURES_REQUIRED wingless_deb)
+endif()
+
 # Signals and a lost display: the game and the editor started and signalled again and again
 # (20 starts of the game, 12 of the editor), and the X server ended during play (6 times).
 foreach(case signals_game signals_editor display_lost)

@@ -11,6 +11,8 @@ checks follow the art. Every wait is bounded; every process started here is ende
 the way out; a failure names the last screenshot.
 """
 
+import copy
+import glob
 import os
 import re
 import shutil
@@ -953,6 +955,63 @@ def case_installed(case, pics):
         raise CheckFailed("the game wrote into its caller's directory: %s" % os.listdir(elsewhere))
 
 
+def game_under(launcher_pid, timeout=15):
+    """The game the launcher started: its child process."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/task/%d/children" % (launcher_pid, launcher_pid)) as f:
+                kids = [int(p) for p in f.read().split()]
+        except OSError:
+            kids = []
+        for p in kids:
+            try:
+                if os.path.basename(os.path.realpath("/proc/%d/exe" % p)) == "wingless":
+                    return p
+            except OSError:
+                pass
+        time.sleep(0.1)
+    raise CheckFailed("the launcher started no game")
+
+
+def case_package_folder(case, pics):
+    """The Debian package unpacked, its launcher given a folder of the player's levels: the game
+    plays them, the packaged ones filling the missing numbers, and leaves no file behind."""
+    debs = glob.glob(os.path.join(case.args.package or "", "wingless_*.deb"))
+    if len(debs) != 1:
+        raise CheckFailed("--package must hold the one built package, found %s" % debs)
+    dest = os.path.join(case.dir, "root")
+    run(["dpkg-deb", "-x", debs[0], dest])
+    mine = os.path.join(case.dir, "my levels")
+    os.makedirs(mine)
+    # The player's first level is the shipped third: its start is elsewhere than level 1's.
+    shutil.copy(os.path.join(case.content, "Level3.kmp"), os.path.join(mine, "Level1.kmp"))
+    elsewhere = os.path.join(case.dir, "elsewhere")
+    os.makedirs(elsewhere)
+    tmp = os.path.join(case.dir, "tmp")
+    os.makedirs(tmp)
+    case.x = copy.copy(case.x)
+    case.x.env = dict(case.x.env, TMPDIR=tmp)
+    game = start_on_title(case, pics, command=[os.path.join(dest, "usr", "games", "wingless"), mine],
+                          cwd=elsewhere)
+    work = os.readlink("/proc/%d/cwd" % game_under(game.proc.pid))
+    data = os.path.join(dest, "usr", "share", "games", "wingless")
+    got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level1.kmp", "Level2.kmp", "datafile.dat")}
+    want = {"Level1.kmp": os.path.realpath(os.path.join(mine, "Level1.kmp")),
+            "Level2.kmp": os.path.realpath(os.path.join(data, "Level2.kmp")),
+            "datafile.dat": os.path.realpath(os.path.join(data, "datafile.dat"))}
+    if got != want:
+        raise CheckFailed("the game plays %s, expected %s" % (got, want))
+    # Play: the fly falls to the player's level's start, not to the shipped first level's.
+    _, objects = read_level(os.path.join(mine, "Level1.kmp"))
+    game.point(150, 220)
+    game.xdo("click", 1)
+    wait_at_rest(game, pics, objects, "the fly at rest on the player's first level", timeout=15)
+    close_to_exit(game, "the close button during play")
+    if os.listdir(elsewhere) or os.listdir(tmp) or os.listdir(mine) != ["Level1.kmp"]:
+        raise CheckFailed("files left behind: %s %s %s" % (os.listdir(elsewhere), os.listdir(tmp), os.listdir(mine)))
+
+
 def case_window_identity(case, pics):
     """The desktop finds the game's entry by its window's class, and shows its name and icon."""
     game = start_on_title(case, pics)
@@ -1026,6 +1085,7 @@ CASES = {
     "missing_sign": missing_file_case("sign.bmp", "ERROR:\nUnable to load sign.bmp"),
     "installed": case_installed,
     "window_identity": case_window_identity,
+    "package_folder": case_package_folder,
     "archive_cut_in_half": broken_file_case("datafile.dat", cut_in_half, "Unable to load 'datafile.dat'."),
     "archive_without_names": case_archive_without_names,
     "bitmap_a_fifo": broken_file_case("instructions.bmp", fifo_instead, "ERROR:\nUnable to load instructions.bmp"),
@@ -1036,6 +1096,7 @@ def arguments(ap):
     ap.add_argument("--game", required=True, type=os.path.abspath)
     ap.add_argument("--build", type=os.path.abspath, help="the build directory, for the installed case")
     ap.add_argument("--cmake", default="cmake", help="the cmake that installs it")
+    ap.add_argument("--package", type=os.path.abspath, help="where the package tests built the .deb")
 
 
 if __name__ == "__main__":
