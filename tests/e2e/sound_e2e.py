@@ -18,7 +18,7 @@ import time
 import types
 
 from xharness import CheckFailed, main, wait_until_shown
-from wingless_e2e import Game
+from wingless_e2e import Game, stands_still
 
 # The file device as the library opens it: 44.1 kHz, 16-bit stereo.
 BYTES_PER_SECOND = 44100 * 4
@@ -79,16 +79,8 @@ def start_game(case, rec, removed=(), broken=None):
 
 def still(game, what, gap=0.3, timeout=20):
     """A frame the game keeps showing: the same twice, gap seconds apart."""
-    deadline = time.monotonic() + timeout
-    shot = game.shot()
-    while True:
-        time.sleep(gap)
-        again = game.shot()
-        if again.data == shot.data:
-            return again
-        if time.monotonic() >= deadline:
-            raise CheckFailed("%s: the screen did not stand still within %d s" % (what, timeout))
-        shot = again
+    return stands_still(game, game.shot(), time.monotonic() + timeout, gap,
+                        "%s: the screen did not stand still within %d s" % (what, timeout))
 
 
 def enter_play(game):

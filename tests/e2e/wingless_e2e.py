@@ -427,13 +427,18 @@ def settle(game, to=None, gap=0.3, timeout=20.0):
             break
         if time.monotonic() >= deadline:
             raise CheckFailed("the game drew no frame with the pointer moved within %.0f s" % timeout)
+    return stands_still(game, shot, deadline, gap, "the screen did not settle within %.0f s" % timeout)
+
+
+def stands_still(game, shot, deadline, gap, failure):
+    """The frame once the same one is seen twice, gap seconds apart, starting from shot."""
     while True:
         time.sleep(gap)
         again = game.shot()
         if again.data == shot.data:
             return again
         if time.monotonic() >= deadline:
-            raise CheckFailed("the screen did not settle within %.0f s" % timeout)
+            raise CheckFailed(failure)
         shot = again
 
 
