@@ -143,6 +143,9 @@ def heard_jump(game, rec, rest, what, hold=()):
 
 
 def silent_jump(game, rec, rest, what, hold=()):
+    # The landing before may still be mixing out when the fly is seen at rest: a second of audio
+    # first, so that what follows is this jump's alone.
+    rec.wait_grown(game, BYTES_PER_SECOND, "%s: the sounds before played out" % what)
     at = rec.size()
     jump(game, rec, rest, hold)
     rec.wait_grown(game, BYTES_PER_SECOND, what)  # the landing mixed out too
