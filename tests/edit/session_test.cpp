@@ -304,13 +304,14 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     keys({press(KEY_F5)});
     ASSERT_TRUE(running(s.route_job));
     const std::shared_ptr<Job> first = s.route_job.current.job;
-    // A change while it searches: the older search is told to stop, a new one runs on the level as
-    // it is.
+    // A change: the older search is told to stop, unless it has already ended (on level 1 it may
+    // end within a frame or two; the flag itself is proven on a run that waits for it in the
+    // background tests), and a new one runs on the level as it is.
     // (A click places on its release; checked in that frame: the next may already take the new
     // answer.)
     step(300, 40, 1);
     step(300, 40, 0);
-    EXPECT_TRUE(first->cancel.load());
+    EXPECT_TRUE(first->cancel.load() || first->finished.load());
     ASSERT_TRUE(running(s.route_job));
     EXPECT_NE(s.route_job.current.job, first);
     ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
