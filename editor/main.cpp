@@ -139,7 +139,6 @@ int run(int argc, char** argv) {
     wire_library_input(g.platform);
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, edit_win_w, edit_win_h, 0, 0) != 0) return fail("the 800x600 window");
-    set_window_title(("wingless-edit - " + path).c_str());
     const int pictures = load_sprite_set(g);
     if (fchdir(started_in) != 0) return fail("the directory it was started in");
     close(started_in);
@@ -175,7 +174,12 @@ int run(int argc, char** argv) {
     auto search_began = last;  // and each search's time to its answer
     int searching = 0;
     // A signal is seen at the head of the next frame, also one that came during the rest.
+    std::string titled;  // the level the title names: Save As and the page keys change it
     while (!s.done && stop_signal() == 0) {
+        if (s.ed.path != titled) {
+            titled = s.ed.path;
+            set_window_title(("wingless-edit - " + titled).c_str());
+        }
         session_frame(s, read_input(g));
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);

@@ -137,6 +137,9 @@ class Editor:
         finally:
             self.xdo("mouseup", button)
 
+    def title(self):
+        return self.xdo("getwindowname", self.window, capture=True).stdout.decode(errors="replace").strip()
+
     def shot(self):
         return screenshot(self.case, self.drawing, WIN_W, WIN_H)
 
@@ -430,6 +433,8 @@ def case_paint_copy_save_as(case, pics):
         raise CheckFailed("the game reads %s from the new file, expected %s" % (got, want))
     if os.path.exists(level):
         raise CheckFailed("Save As wrote the old name too")
+    wait_for(ed, "the window titled with the new name", lambda s: None if ed.title().endswith("/Level3.kmp")
+             else "titled %r" % ed.title())
     wait_for(ed, "the Save As box gone", lambda s: None if not prompt_shown(s) else "still shown")
     ed.key("Escape")
     ed.wait_exit("ESC with everything saved")
