@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/background.h"
 
+#include <cstring>
 #include <utility>
 
 Background::~Background() { end_background(*this); }
@@ -14,9 +15,32 @@ void cancel_background(Background& b) {
     b.current = Run{};
 }
 
+namespace {
+
+void join(Run& r) {
+    if (r.joinable) pthread_join(r.thread, nullptr);
+    r.joinable = false;
+}
+
+// What a thread is handed: it owns this and frees it.
+struct Task {
+    std::shared_ptr<Job> job;
+    Work work;
+};
+
+void* run_task(void* arg) {
+    Task* t = static_cast<Task*>(arg);
+    t->work(t->job->answer, t->job->cancel);
+    t->job->finished.store(true);
+    delete t;
+    return nullptr;
+}
+
+}  // namespace
+
 void end_background(Background& b) {
     cancel_background(b);
-    for (Run& r : b.ending) r.thread.join();
+    for (Run& r : b.ending) join(r);
     b.ending.clear();
 }
 
@@ -24,23 +48,28 @@ void start_background(Background& b, Work work) {
     cancel_background(b);
     auto job = std::make_shared<Job>();
     b.current.job = job;
-    b.current.thread = std::thread([job, work = std::move(work)] {
-        work(job->answer, job->cancel);
-        job->finished.store(true);
-    });
+    Task* task = new Task{job, std::move(work)};
+    const int error = b.start_thread(&b.current.thread, nullptr, run_task, task);
+    if (error == 0) {
+        b.current.joinable = true;
+        return;
+    }
+    delete task;
+    job->answer.unstarted = std::string("no thread to run it on (") + std::strerror(error) + ")";
+    job->finished.store(true);
 }
 
 int poll_background(Background& b) {
     for (size_t k = 0; k < b.ending.size();)
         if (b.ending[k].job->finished.load()) {
-            b.ending[k].thread.join();
+            join(b.ending[k]);
             b.ending.erase(b.ending.begin() + static_cast<long>(k));
         } else {
             ++k;
         }
     if (!running(b)) return BG_IDLE;
     if (!b.current.job->finished.load()) return BG_RUNNING;
-    b.current.thread.join();
+    join(b.current);
     b.answer = std::move(b.current.job->answer);
     b.current = Run{};
     return BG_DONE;

@@ -6,11 +6,12 @@
 // own, its answer dropped, while the editor goes on drawing.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "levelkit/levelkit.h"
@@ -28,6 +29,7 @@ struct RouteAnswer {
 struct Answer {
     std::vector<Finding> findings;  // the check of the level left alone
     RouteAnswer route;              // the route search
+    std::string unstarted;          // why no thread could run the work (then nothing else is known)
 };
 
 // One run's flags and answer, shared by the editor and the run's thread. The thread writes the
@@ -40,13 +42,18 @@ struct Job {
 
 struct Run {
     std::shared_ptr<Job> job;
-    std::thread thread;
+    pthread_t thread{};
+    bool joinable = false;  // false when the thread could not be started
 };
+
+// pthread_create's form: a test puts one that fails in its place.
+using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 struct Background {
     Run current;
     std::vector<Run> ending;  // cancelled, still winding down: joined once finished
     Answer answer;            // the last run's, once poll_background said BG_DONE
+    ThreadStarter start_thread = pthread_create;
     ~Background();
 };
 
@@ -58,7 +65,8 @@ enum {
 
 using Work = std::function<void(Answer& out, const std::atomic<bool>& cancel)>;
 
-// Cancels what b was running, then starts `work` on a thread of its own.
+// Cancels what b was running, then starts `work` on a thread of its own. When the system gives no
+// thread, the run ends at once with `unstarted` saying why, and the editor goes on.
 void start_background(Background& b, Work work);
 // Without waiting: whether the current run has ended (then its answer moves to b.answer and the
 // next poll says BG_IDLE). Joins the cancelled runs that have ended.

@@ -149,11 +149,15 @@ void route_answered(EditSession& ui, const RouteAnswer& a) {
 
 void poll_jobs(EditSession& ui) {
     if (poll_background(ui.idle_job) == BG_DONE) {
+        const std::string& unstarted = ui.idle_job.answer.unstarted;
         ui.idle_known = true;
         ui.idle = ui.idle_job.answer.findings;
+        if (!unstarted.empty()) ui.idle = {Finding{-1, "the level left alone was not checked: " + unstarted}};
     }
     const int route = poll_background(ui.route_job);
-    if (route == BG_DONE) {
+    if (route == BG_DONE && !ui.route_job.answer.unstarted.empty()) {
+        ui.route_line = "route: not searched - " + ui.route_job.answer.unstarted;
+    } else if (route == BG_DONE) {
         route_answered(ui, ui.route_job.answer.route);
     } else if (route == BG_RUNNING) {
         const std::string seconds = std::to_string((ui.ticks - ui.route_started) / 30) + " s";

@@ -462,6 +462,25 @@ TEST(Background, ANewerStartCancelsTheOlderRunAndDropsItsAnswer) {
     EXPECT_EQ(poll_background(b), BG_IDLE);
 }
 
+int no_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+TEST(Background, WithNoThreadToBeHadTheRunEndsAtOnceSayingWhy) {
+    Background b;
+    b.start_thread = no_thread;
+    bool ran = false;
+    start_background(b, [&ran](Answer&, const std::atomic<bool>&) { ran = true; });
+    EXPECT_EQ(poll_background(b), BG_DONE);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(b.answer.unstarted.find("no thread"), std::string::npos) << b.answer.unstarted;
+    EXPECT_EQ(poll_background(b), BG_IDLE);
+    // The next start, with threads to be had again, runs.
+    b.start_thread = pthread_create;
+    start_background(b, [](Answer& out, const std::atomic<bool>&) { out.findings = {Finding{-1, "ran"}}; });
+    ASSERT_EQ(wait_answer(b), BG_DONE);
+    EXPECT_TRUE(b.answer.unstarted.empty());
+    ASSERT_EQ(b.answer.findings.size(), 1u);
+}
+
 TEST(Background, ACancelledSearchEndsWithoutAnAnswer) {
     headless_library();
     std::vector<object> level;

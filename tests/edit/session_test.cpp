@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,36 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     std::string error;
     write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_route_frame.png", frame, false, error);
     destroy_bitmap(before);
+}
+
+int no_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+// With no thread to be had, the editor says so where the answers would be, and goes on editing.
+TEST_F(Session, WithNoThreadTheChecksSayTheyDidNotRunAndEditingGoesOn) {
+    const std::string dir = scratch_dir("session_no_thread");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+    s.idle_job.start_thread = no_thread;
+    s.route_job.start_thread = no_thread;
+    const size_t count = objects().size();
+    click(300, 40);
+    ASSERT_EQ(objects().size(), count + 1);
+    keys({press(KEY_F5)});
+    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
+    EXPECT_EQ(s.route_line.rfind("route: not searched - no thread", 0), 0u) << s.route_line;
+    ASSERT_EQ(s.idle.size(), 1u);
+    EXPECT_NE(s.idle[0].text.find("not checked"), std::string::npos) << s.idle[0].text;
+    EXPECT_FALSE(s.route_shown);
+    draw_session(s);
+    // Threads again: the next change is checked and searched as usual.
+    s.idle_job.start_thread = pthread_create;
+    s.route_job.start_thread = pthread_create;
+    keys({ctrl(KEY_Z)});
+    ASSERT_EQ(objects().size(), count);
+    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
+    EXPECT_TRUE(s.route_shown) << s.route_line;
+    EXPECT_TRUE(s.idle.empty());
 }
 
 // F5 on a level the rules already judge answers in the same frame, with no search.
