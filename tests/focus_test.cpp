@@ -87,6 +87,7 @@ TEST(FocusLoss, WhatEachStateDoesWhileAwayAndOnReturn) {
         const char* what;
         std::function<void(GameState&)> set_up;
         int paused_on_return;
+        bool closes_sign = false;  // the menu never shares the screen with a sign box
     } cases[] = {
         {"the title", [](GameState& g) { g.screen_state = SCREEN_TITLE; }, 0},
         {"the help screen", [](GameState& g) { g.screen_state = SCREEN_HELP; }, 0},
@@ -96,7 +97,7 @@ TEST(FocusLoss, WhatEachStateDoesWhileAwayAndOnReturn) {
              g.sign.sign_open = 1;
              g.sign.sign_text = sign_texts[1];
          },
-         1},
+         1, true},
         {"the fly dying in its spin",
          [](GameState& g) {
              g.ps.player_state = PLAYER_DYING;
@@ -122,9 +123,14 @@ TEST(FocusLoss, WhatEachStateDoesWhileAwayAndOnReturn) {
         const bool in_play = g.screen_state == SCREEN_PLAY;
 
         game->window.away = game->window.went = 1;
-        const Still before = still_of(g);
+        Still before = still_of(g);
+        if (c.closes_sign) {
+            before.sign_open = 0;
+            before.sign_text.clear();
+        }
         game->ticks(1);
         EXPECT_EQ(g.pause.paused, c.paused_on_return) << "at once";
+        EXPECT_EQ(g.sign.sign_open, before.sign_open) << "at once";
         game->ticks(30);
         if (in_play) {
             EXPECT_TRUE(still_of(g) == before) << "nothing moves while away";
@@ -138,6 +144,7 @@ TEST(FocusLoss, WhatEachStateDoesWhileAwayAndOnReturn) {
             EXPECT_EQ(g.pause.pause_repeat, before.repeat + 1) << "and its ticks run again";
         }
         EXPECT_EQ(g.sign.sign_open, before.sign_open);
+        EXPECT_EQ(g.sign.sign_text, before.sign_text);
     }
 }
 

@@ -128,8 +128,10 @@ void init_pause_tables(PauseMenu& m) {
 }
 
 void pause_while_away(GameState& g) {
-    // A sign box being read stays open under the menu: the player comes back to it after
-    // "Continue". Only the play update opens or closes it, and that does not run while paused.
+    // A sign box being read is closed: the menu never shares the screen with one, and its keys
+    // never wait for one. X opens it again after "Continue".
+    g.sign.sign_open = 0;
+    g.sign.sign_text.clear();
     g.pause.paused = 1;
 }
 
