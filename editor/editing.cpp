@@ -135,6 +135,8 @@ bool same_objects(const std::vector<object>& a, const std::vector<object>& b) {
 
 const EditLevel& current(const Editor& e) { return e.history[e.at]; }
 
+void keep_selection(Editor& e, const std::vector<int>& selection) { e.history[e.at].selection = selection; }
+
 bool unsaved(const Editor& e) { return e.saved_at != e.at; }
 
 int open_level(Editor& e, const std::string& path, std::string& message) {

@@ -17,6 +17,8 @@ struct EditLevel {
     std::vector<object> objects;  // in file order: the game indexes robots and the key by position
     int start_x = 40;
     int start_y = 380;
+    std::vector<int> selection;   // what was picked while this state was shown: undo and redo
+                                  // bring it back with the state (never written to the file)
 };
 
 struct Editor {
@@ -44,6 +46,8 @@ enum {
 int open_level(Editor& e, const std::string& path, std::string& message);
 
 const EditLevel& current(const Editor& e);
+// The selection goes with the state shown.
+void keep_selection(Editor& e, const std::vector<int>& selection);
 bool unsaved(const Editor& e);
 
 

@@ -112,6 +112,9 @@ void open_file(EditSession& ui, const std::string& path);
 void level_changed(EditSession& ui) {
     const EditLevel& l = level(ui);
     if (ui.selected >= static_cast<int>(l.objects.size())) ui.selected = -1;
+    // The state's own: an undo brings back what was picked before the step, another level starts
+    // with nothing picked.
+    ui.selection = l.selection;
     ui.selection.erase(std::remove_if(ui.selection.begin(), ui.selection.end(),
                                       [&](int i) { return i >= static_cast<int>(l.objects.size()); }),
                        ui.selection.end());
@@ -284,6 +287,7 @@ void choose(EditSession& ui, std::vector<int> which) {
     which.erase(std::unique(which.begin(), which.end()), which.end());
     ui.selection = which;
     ui.selected = which.empty() ? -1 : which.back();
+    keep_selection(ui.ed, which);
 }
 
 // A new object of the picked kind centred on the pointer, its feet on the grid.
@@ -724,9 +728,11 @@ void take_keys(EditSession& ui, bool held) {
         if (ctrl && k == KEY_Z && !ui.in.shift) {
             ui.drag = DRAG_NONE;
             after_edit(ui, undo(ui.ed), "undone");
+            if (!ui.selection.empty()) ui.selected = ui.selection.back();
         } else if (ctrl && (k == KEY_Y || k == KEY_Z)) {
             ui.drag = DRAG_NONE;
             after_edit(ui, redo(ui.ed), "redone");
+            if (!ui.selection.empty()) ui.selected = ui.selection.back();
         } else if (ctrl && k == KEY_S && ui.in.shift) {
             ui.drag = DRAG_NONE;
             ui.naming = true;

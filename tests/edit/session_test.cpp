@@ -710,6 +710,24 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
 
 namespace {
 
+// What is picked on one level is nothing on the next.
+TEST_F(Session, ThePageKeysOpenTheNextLevelWithNothingPicked) {
+    const std::string dir = scratch_dir("session_folder_pick");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    open(dir + "/Level1.kmp");
+    keys({press(KEY_0, '0')});
+    drag(0, 0, edit_view_w - 1, edit_view_h - 1);
+    ASSERT_EQ(s.selection.size(), objects().size());
+    keys({press(KEY_PGDN)});
+    ASSERT_EQ(s.ed.path, dir + "/Level2.kmp");
+    EXPECT_TRUE(s.selection.empty());
+    EXPECT_EQ(s.selected, -1);
+    const std::vector<object> level2 = objects();
+    keys({press(KEY_DEL)});
+    EXPECT_EQ(objects().size(), level2.size()) << "Delete had nothing to remove";
+}
+
 TEST_F(Session, PageKeysStepThroughTheFoldersLevelsAndPPlaysThemInTheGame) {
     const std::string dir = scratch_dir("session_folder");
     open(dir + "/Level1.kmp");
@@ -877,16 +895,25 @@ TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEac
     EXPECT_ONE_STEP(keys({ctrl(KEY_D)}));
     ASSERT_EQ(objects().size(), 7u);
     EXPECT_EQ(objects()[5].x, 400 + 2 * grid_step);
+    EXPECT_EQ(s.selection, (std::vector<int>{5, 6}));
     // Delete removes the whole selection.
     EXPECT_ONE_STEP(keys({press(KEY_DEL)}));
     EXPECT_EQ(objects().size(), 5u);
-    // Ctrl+Shift+Z redoes.
+    EXPECT_TRUE(s.selection.empty());
+    // An undo brings back what was picked with the state; Ctrl+Shift+Z redoes.
     keys({ctrl(KEY_Z)});
     EXPECT_EQ(objects().size(), 7u);
+    EXPECT_EQ(s.selection, (std::vector<int>{5, 6}));
+    EXPECT_EQ(s.selected, 6);
     shift = true;
     keys({ctrl(KEY_Z)});
     shift = false;
     EXPECT_EQ(objects().size(), 5u);
+    EXPECT_TRUE(s.selection.empty());
+    // Back past the delete and the duplicate: the pasted pair, as picked then.
+    keys({ctrl(KEY_Z), ctrl(KEY_Z)});
+    EXPECT_EQ(objects().size(), 5u);
+    EXPECT_EQ(s.selection, (std::vector<int>{3, 4}));
 }
 
 TEST_F(Session, DragsKeepObjectsInTheLevelAndOnesOutsideArePickedAtItsEdge) {
