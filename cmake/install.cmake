@@ -91,12 +91,15 @@ target_include_directories(wingless PRIVATE ${WINGLESS_DIST_OUT})
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
 install(TARGETS wingless RUNTIME DESTINATION lib/games/wingless)
 # Debian also strips the compilers' notes (.comment), which strip alone keeps.
-install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-                \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/games/wingless/wingless
-                RESULT_VARIABLE rc)
-              if(NOT rc EQUAL 0)
-                message(FATAL_ERROR \"objcopy could not strip the program's notes\")
-              endif()")
+function(wingless_strip_notes program)
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                  \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/games/wingless/${program}
+                  RESULT_VARIABLE rc)
+                if(NOT rc EQUAL 0)
+                  message(FATAL_ERROR \"objcopy could not strip the notes of ${program}\")
+                endif()")
+endfunction()
+wingless_strip_notes(wingless)
 install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
         DESTINATION share/games/wingless)
 install(FILES ${WINGLESS_DIST}/${WINGLESS_ID}.desktop DESTINATION share/applications)
@@ -123,6 +126,7 @@ add_dependencies(dist dist_editor)
 target_link_options(wingless-edit PRIVATE -Wl,-z,relro,-z,now)
 install(PROGRAMS ${WINGLESS_DIST}/wingless-edit.sh DESTINATION games RENAME wingless-edit)
 install(TARGETS wingless-edit RUNTIME DESTINATION lib/games/wingless)
+wingless_strip_notes(wingless-edit)
 install(FILES ${WINGLESS_DIST}/wingless-edit.desktop DESTINATION share/applications)
 install(FILES ${WINGLESS_DIST_OUT}/wingless-edit.6.gz DESTINATION share/man/man6)
 

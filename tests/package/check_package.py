@@ -5,7 +5,7 @@ what lintian and the desktop's validators say of it, and that it builds the same
 
     check_package.py build BUILD_DIR OUT_DIR     builds OUT_DIR/wingless_*_amd64.deb
     check_package.py contents OUT_DIR            its files, modes, control fields and Depends
-    check_package.py lintian OUT_DIR             no error and no hardening tag from lintian
+    check_package.py lintian OUT_DIR             lintian says nothing but the sign texts' spelling
     check_package.py metadata OUT_DIR            the AppStream and desktop files pass their validators
     check_package.py twice SOURCE_DIR WORK_DIR   two fresh build trees give the same bytes
 """
@@ -187,9 +187,14 @@ def lintian(out):
     hardening = [l for l in text.splitlines() if re.match(r"^\w: wingless: hardening-", l)]
     if hardening:
         fail("the program lacks Debian's hardening:\n" + "\n".join(hardening))
+    # Every other error, warning or note is a fault, but for the sign texts' own spelling ("dont").
+    others = [l for l in text.splitlines() if re.match(r"^[EWI]: ", l)
+              and not re.match(r"^I: wingless: spelling-error-in-binary dont ", l)]
+    if others:
+        fail("lintian says:\n" + "\n".join(others))
     if r.returncode not in (0, 1) or (r.returncode == 1 and not errors):
         fail("lintian failed (%d)" % r.returncode)
-    print("ok: no error and no hardening tag from lintian")
+    print("ok: lintian says nothing but the sign texts' spelling")
 
 
 def members(deb):
