@@ -166,7 +166,11 @@ def metadata(out):
     # Success is one line saying so; anything else (even a pedantic note) is a finding.
     if len(said.splitlines()) != 1 or not said.endswith("Validation was successful."):
         fail("appstreamcli validate --pedantic:\n" + said)
-    said = run(["desktop-file-validate", os.path.join(tree, DESKTOP)]).strip()
+    # The game's entry and the editor's.
+    entries = sorted(glob.glob(os.path.join(tree, os.path.dirname(DESKTOP), "*.desktop")))
+    if len(entries) != 2:
+        fail("expected the game's and the editor's desktop entries, found %s" % entries)
+    said = run(["desktop-file-validate"] + entries).strip()
     if said:
         fail("desktop-file-validate:\n" + said)
     print("ok: appstreamcli and desktop-file-validate report nothing")
