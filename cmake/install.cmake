@@ -83,10 +83,12 @@ foreach(file wingless.6 changelog)
 endforeach()
 add_custom_target(dist ALL DEPENDS ${WINGLESS_ICONS} ${WINGLESS_GZIPPED})
 
-# The window's class and icon (the same fly, as XPM) are set in the game itself.
-target_sources(wingless PRIVATE ${CMAKE_SOURCE_DIR}/src/main/window_identity.cpp
-               ${WINGLESS_DIST_OUT}/wingless.xpm)
-target_include_directories(wingless PRIVATE ${WINGLESS_DIST_OUT})
+# The window's class and icon (the same fly, as XPM) are set in the game and the editor themselves.
+foreach(program wingless wingless-edit)
+  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/src/main/window_identity.cpp
+                 ${WINGLESS_DIST_OUT}/wingless.xpm)
+  target_include_directories(${program} PRIVATE ${WINGLESS_DIST_OUT})
+endforeach()
 
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
 install(TARGETS wingless RUNTIME DESTINATION lib/games/wingless)

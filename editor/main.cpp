@@ -22,6 +22,7 @@
 #include "editor/session.h"
 #include "main/game.h"
 #include "main/library_input.h"
+#include "main/window_identity.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ int run(int argc, char** argv) {
         return 1;
     }
 
+    name_the_window("wingless-edit", "Wingless-edit");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();
     end_when_display_lost("wingless-edit");

@@ -107,7 +107,7 @@ int fail(const char* what) {
 }
 
 int run() {
-    name_the_window();
+    name_the_window("wingless", "Wingless");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();
     end_when_display_lost("wingless");

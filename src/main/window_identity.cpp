@@ -10,7 +10,7 @@
 // The library's icon for its windows; no header declares it.
 extern "C" void* allegro_icon;
 
-void name_the_window() {
-    xwin_set_window_name("wingless", "Wingless");
+void name_the_window(const char* name, const char* group) {
+    xwin_set_window_name(name, group);
     allegro_icon = const_cast<char**>(wingless_xpm);
 }

@@ -14,6 +14,7 @@ been taken. Every process started here is ended by its id on the way out.
 
 import json
 import os
+import re
 import signal
 import subprocess
 import time
@@ -48,6 +49,11 @@ def sprite_share(shot, sprite, x0, y0):
 # ---------------------------------------------------------------------------------------------
 # The X server and the editor
 
+# The editor's windows, by the class its desktop entry names (WM_CLASS "wingless-edit",
+# "Wingless-edit").
+EDITOR_CLASS = "^Wingless-edit$"
+
+
 class Editor:
     def __init__(self, case, level, env=None):
         """The editor on a level (None: the player's own folder), with the player's folders in the
@@ -81,7 +87,7 @@ class Editor:
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.require_running()
-            found = find_windows(self.x.env, "--onlyvisible", "--class", "allegro")
+            found = find_windows(self.x.env, "--onlyvisible", "--class", EDITOR_CLASS)
             if found:
                 self.window = found[-1]
                 self.drawing = (children(self.x.env, self.window) or [self.window])[0]
@@ -435,6 +441,11 @@ def case_paint_copy_save_as(case, pics):
         raise CheckFailed("Save As wrote the old name too")
     wait_for(ed, "the window titled with the new name", lambda s: None if ed.title().endswith("/Level3.kmp")
              else "titled %r" % ed.title())
+    said = run(["xprop", "-id", str(ed.window), "WM_CLASS", "WM_HINTS"], capture=True,
+               env=ed.x.env).stdout.decode(errors="replace")
+    for want in (r'WM_CLASS\(STRING\) = "wingless-edit", "Wingless-edit"\n', r'bitmap id # to use for icon: 0x[1-9a-f]'):
+        if not re.search(want, said):
+            raise CheckFailed("xprop shows no %s:\n%s" % (want, said))
     wait_for(ed, "the Save As box gone", lambda s: None if not prompt_shown(s) else "still shown")
     ed.key("Escape")
     ed.wait_exit("ESC with everything saved")
@@ -539,7 +550,7 @@ def case_play_folder(case, pics):
         deadline = time.monotonic() + TIMEOUT
         windows = []
         while not windows and time.monotonic() < deadline:
-            windows = [w for w in find_windows(ed.x.env, "--onlyvisible", "--class", "allegro|wingless")
+            windows = [w for w in find_windows(ed.x.env, "--onlyvisible", "--class", "^Wingless$")
                        if w != ed.window]
             time.sleep(0.1)
         if not windows:
@@ -591,4 +602,4 @@ def arguments(ap):
 
 if __name__ == "__main__":
     # No key repeat: a key held until its effect is seen must not press again.
-    main(CASES, arguments, xserver_options=("-ardelay", "3600000"))
+    main(CASES, arguments, tools=("xprop",), xserver_options=("-ardelay", "3600000"))
