@@ -911,11 +911,14 @@ void draw_palette(EditSession& ui, BITMAP* f) {
     const int c = ink(200, 200, 210);
     const char* const keys[] = {ui.grid ? "G grid 8px 0 select" : "G grid off 0 select",
                                 "F5 route  T test",
-                                "P game PgUp/Dn lvl",
+                                "P play the folder",
+                                "PgUp PgDn: level",
                                 "[ ] sign text",
                                 "^S save +Shift: as",
-                                "^Z^Y undo ^C^V^D"};
-    for (int k = 0; k < 6; ++k) text_line(f, view_w + 6, object_kind_count * cell_h + 3 + 9 * k, keys[k], c);
+                                "^Z undo  ^Y redo",
+                                "^C copy  ^V paste",
+                                "^D duplicate"};
+    for (int k = 0; k < 9; ++k) text_line(f, view_w + 6, object_kind_count * cell_h + 3 + 9 * k, keys[k], c);
 }
 
 std::string info_line(const EditSession& ui) {

@@ -15,7 +15,7 @@ struct GameState;
 
 const int edit_win_w = 800, edit_win_h = 600;
 const int edit_view_w = 640, edit_view_h = 480;  // the level, as the game draws it
-const int palette_cell_h = 60;                   // one cell per kind, kinds 1 to 7 from the top
+const int palette_cell_h = 56;                   // one cell per kind, kinds 1 to 7 from the top
 
 // The input of one frame.
 struct EditInput {

@@ -24,7 +24,7 @@ from xharness import (MAGENTA, STARTED, CheckFailed, children, die_with_driver, 
 
 WIN_W, WIN_H = 800, 600
 VIEW_W, VIEW_H = 640, 480
-CELL_H = 60
+CELL_H = 56
 PICKED = (70, 80, 130)        # the palette cell of the kind being placed
 PROMPT_EDGE = (255, 230, 0)   # the frame of the "unsaved changes" question
 SELECTED = (255, 230, 0)      # the frame around the object last clicked
