@@ -568,8 +568,12 @@ void nudge(EditSession& ui, int k) {
 }
 
 void request_leave(EditSession& ui) {
-    if (unsaved(ui.ed)) ui.asking_leave = true;
-    else ui.done = true;
+    if (unsaved(ui.ed)) {
+        ui.asking_leave = true;
+    } else {
+        keep_session(ui);  // changes kept earlier and undone since are nothing to offer
+        ui.done = true;
+    }
 }
 
 // The number of a level of a folder's set (Level1.kmp to Level8.kmp), or 0.
@@ -600,7 +604,10 @@ void step_level(EditSession& ui, int step) {
         return;
     }
     const bool had_changes = unsaved(ui.ed);
-    keep_session(ui);
+    if (!keep_session(ui)) {
+        ui.message += ", so " + short_name(ui.ed.path) + " stays open: Ctrl+S saves them";
+        return;
+    }
     const std::string left = short_name(ui.ed.path);
     open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
     if (had_changes) ui.message += " (the unsaved changes to " + left + " are kept for its next opening)";
@@ -646,6 +653,7 @@ void offer_input(EditSession& ui, int k) {
     if (k == KEY_R) {
         ui.offering = false;
         replace_level(ui.ed, ui.offered);
+        ui.ed.kept_at = ui.ed.at;  // the recovery file holds this state
         after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.offered_when) + " (Ctrl+Z: the file's level)");
     } else if (k == KEY_D) {
         ui.offering = false;
@@ -689,7 +697,8 @@ void change_sign_text(EditSession& ui, int step) {
         ui.message = "[ and ] change a sign's text: click a sign first";
         return;
     }
-    const int text = std::clamp(l.objects[static_cast<size_t>(i)].text + step, 0, sign_text_count - 1);
+    const int text = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(l.objects[static_cast<size_t>(i)].text) + step, 0, sign_text_count - 1));
     ui.selected = i;
     ui.drag = DRAG_NONE;
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
@@ -1061,10 +1070,11 @@ void draw_session(EditSession& ui) {
 }
 
 
-void keep_session(EditSession& s) {
+bool keep_session(EditSession& s) {
     // While the kept changes are offered, the file holds them, not the level shown.
-    if (s.offering || keep_unsaved(s.ed)) return;
+    if (s.offering || keep_unsaved(s.ed)) return true;
     s.message = "the unsaved changes could not be kept in " + recovery_file(s.ed.path);
+    return false;
 }
 
 void close_session(EditSession& s) {

@@ -957,3 +957,103 @@ TEST_F(Session, ARobotPlacedAboveTheGroundIsFoundFallingWithTheFixNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kept level, as the next opening would offer it.
+std::vector<object> kept_objects(const std::string& path) {
+    EditLevel kept;
+    long long when = 0;
+    return kept_level(path, kept, when) ? kept.objects : std::vector<object>{};
+}
+
+// A step undone and replaced by another takes the undone one's place in the history: what is
+// kept is the level shown, not the one that stood there before.
+TEST_F(Session, TheChangesKeptAreTheLastOnesAfterAnUndoAndAnotherChange) {
+    const std::string dir = scratch_dir("session_kept_redone");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    click(300, 40);
+    click(500, 40);
+    step(700, 590, 0, {}, 0, 90);
+    ASSERT_EQ(kept_objects(dir + "/l.kmp").size(), objects().size());
+    keys({ctrl(KEY_Z)});
+    click(300, 40);
+    ASSERT_EQ(s.selection.size(), 1u);
+    keys({press(KEY_RIGHT)});  // the crate placed first, 1 px on: another second step
+    step(700, 590, 0, {}, 0, 90);
+    const std::vector<object> shown = objects();
+    const std::vector<object> kept = kept_objects(dir + "/l.kmp");
+    ASSERT_EQ(kept.size(), shown.size());
+    EXPECT_EQ(kept.back().x, shown.back().x);
+}
+
+// Leaving with nothing unsaved leaves nothing to offer on the next opening.
+TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
+    const std::string dir = scratch_dir("session_kept_undone");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    open(path);
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    keys({ctrl(KEY_Z)});  // back to the file's level, and out before the next keeping
+    ASSERT_FALSE(unsaved(s.ed));
+    keys({press(KEY_ESC, 27)});
+    ASSERT_TRUE(s.done);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "undone changes left to be offered";
+
+    // Restored, then undone back to the file as the question suggests.
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    renew();
+    open(path);
+    ASSERT_TRUE(s.offering);
+    keys({press(KEY_R, 'r')});
+    keys({ctrl(KEY_Z)});
+    ASSERT_FALSE(unsaved(s.ed));
+    step(700, 590, 0, {}, 0, 90);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "restored changes undone are still offered";
+}
+
+// PgDn keeps the unsaved changes for the next opening: when they cannot be kept, this level stays.
+TEST_F(Session, ThePageKeysDoNotLeaveChangesThatCouldNotBeKept) {
+    const std::string dir = scratch_dir("session_folder_unkept");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    write_file(dir + "/not-a-folder", "");
+    setenv("XDG_STATE_HOME", (dir + "/not-a-folder/state").c_str(), 1);
+    open(dir + "/Level1.kmp");
+    const size_t n = objects().size();
+    click(300, 40);
+    ASSERT_EQ(objects().size(), n + 1);
+    keys({press(KEY_PGDN)});
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp") << s.message;
+    EXPECT_EQ(objects().size(), n + 1);
+    EXPECT_NE(s.message.find("could not be kept"), std::string::npos) << s.message;
+}
+
+// A file may give a sign any number as its text: [ and ] bring it back into the range.
+TEST_F(Session, SignTextsOutsideTheRangeStepIntoItWithoutOverflow) {
+    const struct {
+        const char* text;
+        int key, expected;
+    } cases[] = {
+        {"2147483647", KEY_CLOSEBRACE, sign_text_count - 1},
+        {"-2147483648", KEY_OPENBRACE, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratch_dir("session_sign_edge") + "/l.kmp";
+        write_file(path, std::string("[MAIN]\nobjects = 1\nplayerx = 40\nplayery = 380\n"
+                                     "[object-1]\ntype = 7\nx = 100\ny = 100\nw = 32\nh = 32\nsolid = 0\ntext = ") +
+                             c.text + "\n");
+        renew();
+        open(path);
+        ASSERT_EQ(objects().size(), 1u);
+        click(110, 110);
+        keys({press(c.key)});
+        EXPECT_EQ(objects()[0].text, c.expected) << c.text;
+    }
+}
+
+}  // namespace
