@@ -407,7 +407,9 @@ void hold_left(EditSession& ui, int mx, int my) {
             stage_view(ui);
         }
     } else if (ui.drag == DRAG_START) {
-        const int x = snapped(ui, sat_add(mx, -ui.grab_dx)), y = snapped_feet(ui, sat_add(my, -ui.grab_dy), fly_size);
+        // Kept in the level as objects are: outside the view it could not be grabbed again.
+        const int x = std::clamp(snapped(ui, sat_add(mx, -ui.grab_dx)), 0, level_w - fly_size);
+        const int y = std::clamp(snapped_feet(ui, sat_add(my, -ui.grab_dy), fly_size), 0, level_h - fly_size);
         if (x != ui.drag_x || y != ui.drag_y) {
             ui.drag_x = x;
             ui.drag_y = y;

@@ -1056,4 +1056,25 @@ TEST_F(Session, SignTextsOutsideTheRangeStepIntoItWithoutOverflow) {
     }
 }
 
+// The start marker dragged past the view's edge stays in the level, where it can be grabbed again.
+TEST_F(Session, TheStartDraggedPastTheEdgeStaysInTheLevel) {
+    const struct {
+        int grab, to_x, to_y;
+    } cases[] = {{5, edit_win_w - 10, 300}, {20, 2, 2}, {5, 300, edit_win_h - 10}};
+    for (const auto& c : cases) {
+        const std::string dir = scratch_dir("session_start_edge");
+        fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
+        renew();
+        open(dir + "/l.kmp");
+        const int sx = current(s.ed).start_x, sy = current(s.ed).start_y;
+        drag(sx + c.grab, sy + c.grab, c.to_x, c.to_y);
+        const int x = current(s.ed).start_x, y = current(s.ed).start_y;
+        EXPECT_NE(x * 10000 + y, sx * 10000 + sy) << c.to_x << "," << c.to_y << ": moved";
+        EXPECT_GE(x, 0) << c.to_x << "," << c.to_y;
+        EXPECT_GE(y, 0) << c.to_x << "," << c.to_y;
+        EXPECT_LE(x + fly_size, level_w) << c.to_x << "," << c.to_y;
+        EXPECT_LE(y + fly_size, level_h) << c.to_x << "," << c.to_y;
+    }
+}
+
 }  // namespace
