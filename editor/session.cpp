@@ -729,7 +729,7 @@ void take_keys(EditSession& ui, bool held) {
                 ui.done = !unsaved(ui.ed);
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
-                if (unsaved(ui.ed)) drop_kept(ui.ed.path);  // thrown away on purpose
+                drop_kept(ui.ed.path);  // thrown away on purpose, or undone since they were kept
                 ui.done = true;
             } else if (k == KEY_ESC) {
                 ui.asking_leave = false;

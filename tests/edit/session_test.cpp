@@ -1014,6 +1014,22 @@ TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
     ASSERT_FALSE(unsaved(s.ed));
     step(700, 590, 0, {}, 0, 90);
     EXPECT_FALSE(fs::exists(recovery_file(path))) << "restored changes undone are still offered";
+
+    // The same through the question an ESC just after a test play asks.
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    keys({ctrl(KEY_Z)});
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    g->platform.held.key[KEY_ESC] = 1;
+    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
+    g->platform.held.key[KEY_ESC] = 0;
+    keys({press(KEY_ESC, 27)});
+    ASSERT_TRUE(s.asking_leave);
+    keys({press(KEY_Q, 'q')});
+    ASSERT_TRUE(s.done);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "undone changes left to be offered after Q";
 }
 
 // PgDn keeps the unsaved changes for the next opening: when they cannot be kept, this level stays.
