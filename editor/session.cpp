@@ -706,6 +706,14 @@ void change_sign_text(EditSession& ui, int step) {
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
 }
 
+// Undo and redo: the state shown with what was picked with it, and nothing when nothing was.
+void to_state(EditSession& ui, bool moved, const std::string& what) {
+    ui.drag = DRAG_NONE;
+    if (!moved) return;
+    after_edit(ui, true, what);
+    ui.selected = ui.selection.empty() ? -1 : ui.selection.back();
+}
+
 void take_keys(EditSession& ui, bool held) {
     for (size_t n = 0; n < ui.in.keys.size(); ++n) {
         const int pressed = ui.in.keys[n];
@@ -737,13 +745,9 @@ void take_keys(EditSession& ui, bool held) {
             continue;
         }
         if (ctrl && k == KEY_Z && !ui.in.shift) {
-            ui.drag = DRAG_NONE;
-            after_edit(ui, undo(ui.ed), "undone");
-            if (!ui.selection.empty()) ui.selected = ui.selection.back();
+            to_state(ui, undo(ui.ed), "undone");
         } else if (ctrl && (k == KEY_Y || k == KEY_Z)) {
-            ui.drag = DRAG_NONE;
-            after_edit(ui, redo(ui.ed), "redone");
-            if (!ui.selection.empty()) ui.selected = ui.selection.back();
+            to_state(ui, redo(ui.ed), "redone");
         } else if (ctrl && k == KEY_S && ui.in.shift) {
             ui.drag = DRAG_NONE;
             ui.naming = true;

@@ -1093,4 +1093,34 @@ TEST_F(Session, TheStartDraggedPastTheEdgeStaysInTheLevel) {
     }
 }
 
+// An undo to a state where nothing was picked leaves nothing picked: Delete then has nothing to
+// remove, whatever was picked on the state undone.
+TEST_F(Session, AfterAnUndoToAStateWithNothingPickedDeleteRemovesNothing) {
+    const std::string dir = scratch_dir("session_undo_pick");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    const EditLevel& l = current(s.ed);
+    auto clear_at = [&](size_t k) {
+        const object& o = l.objects[k];
+        const int x = o.x + o.w / 2, y = o.y + o.h / 2;
+        const bool on_start = x >= l.start_x && x < l.start_x + fly_size && y >= l.start_y && y < l.start_y + fly_size;
+        return x >= 0 && y >= 0 && x < edit_view_w && y < edit_view_h && !on_start &&
+               object_at(l, x, y) == static_cast<int>(k);
+    };
+    size_t sign = 0, other = 0;
+    while (sign < objects().size() && !(objects()[sign].type == OBJ_SIGN && clear_at(sign))) ++sign;
+    ASSERT_LT(sign, objects().size());
+    while (other < sign && !clear_at(other)) ++other;
+    ASSERT_LT(other, sign);
+    const object gone = objects()[other], picked = objects()[sign];
+    click(gone.x + gone.w / 2, gone.y + gone.h / 2, 2);  // removed: the sign is one place earlier now
+    click(picked.x + picked.w / 2, picked.y + picked.h / 2);
+    ASSERT_EQ(s.selected, static_cast<int>(sign) - 1);
+    keys({ctrl(KEY_Z)});
+    ASSERT_TRUE(s.selection.empty());
+    const size_t n = objects().size();
+    keys({press(KEY_DEL)});
+    EXPECT_EQ(objects().size(), n) << s.message;
+}
+
 }  // namespace
