@@ -618,6 +618,11 @@ void step_level(EditSession& ui, int step) {
 // P: the folder's levels in the game, from the first, through the game's launcher; this level
 // is saved first.
 void play_folder(EditSession& ui) {
+    // One game at a time: it is waited for by its id.
+    if (ui.game_pid > 0) {
+        ui.message = "the game is still running: close it, then P plays the folder again";
+        return;
+    }
     if (unsaved(ui.ed) || !ui.ed.file_exists) {
         std::string msg;
         if (!save_level(ui.ed, msg)) {

@@ -1123,4 +1123,30 @@ TEST_F(Session, AfterAnUndoToAStateWithNothingPickedDeleteRemovesNothing) {
     EXPECT_EQ(objects().size(), n) << s.message;
 }
 
+// P while the game it started still runs starts no second one.
+TEST_F(Session, PWhileTheGameRunsStartsNoSecondOne) {
+    const std::string dir = scratch_dir("session_play_twice");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    open(dir + "/Level1.kmp");
+    const std::string noted = dir + "/launcher.out", stop = dir + "/stop";
+    const std::string launcher = dir + "/wingless";
+    write_file(launcher, "#!/bin/sh\necho \"$1\" >> '" + noted + "'\nwhile [ ! -e '" + stop +
+                             "' ]; do sleep 0.05; done\n");
+    ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+    setenv("WINGLESS_PLAY", launcher.c_str(), 1);
+    keys({press(KEY_P, 'p')});
+    const int first = s.game_pid;
+    ASSERT_GT(first, 0) << s.message;
+    keys({press(KEY_P, 'p')});
+    unsetenv("WINGLESS_PLAY");
+    EXPECT_EQ(s.game_pid, first);
+    write_file(stop, "");
+    ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+    std::ifstream in(noted);
+    std::string line;
+    int started = 0;
+    while (std::getline(in, line)) ++started;
+    EXPECT_EQ(started, 1);
+}
+
 }  // namespace
