@@ -273,7 +273,8 @@ int pick(const EditLevel& l, int x, int y) {
     if (i >= 0) return i;
     for (size_t k = l.objects.size(); k > 0; --k) {
         const object m = shown_box(l.objects[k - 1]);
-        if (x >= m.x && y >= m.y && x < m.x + m.w && y < m.y + m.h) return static_cast<int>(k - 1);
+        if (x >= m.x && y >= m.y && x < static_cast<long long>(m.x) + m.w && y < static_cast<long long>(m.y) + m.h)
+            return static_cast<int>(k - 1);
     }
     return -1;
 }

@@ -1149,4 +1149,20 @@ TEST_F(Session, PWhileTheGameRunsStartsNoSecondOne) {
     EXPECT_EQ(started, 1);
 }
 
+// A box reaching past the largest position: a point beside it is beside it, without overflow.
+TEST_F(Session, APointBesideABoxReachingPastTheRangeDoesNotPickIt) {
+    const std::string path = scratch_dir("session_wide_box") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "[object-1]\ntype = 2\nx = 100\ny = 100\nw = 2147483647\nh = 10\nsolid = 1\n"
+               "[object-2]\ntype = 2\nx = 100\ny = 200\nw = 10\nh = 2147483647\nsolid = 1\n");
+    open(path);
+    ASSERT_EQ(objects().size(), 2u);
+    keys({press(KEY_0, '0')});
+    click(300, 150);  // below the first, right of the second
+    EXPECT_TRUE(s.selection.empty());
+    click(300, 150, 2);
+    EXPECT_EQ(objects().size(), 2u);
+}
+
 }  // namespace
