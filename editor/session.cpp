@@ -514,25 +514,26 @@ void mouse_input(EditSession& ui) {
     }
 }
 
+std::vector<object> selected_objects(const EditSession& ui) {
+    std::vector<object> list;
+    for (const int i : ui.selection) list.push_back(level(ui).objects[static_cast<size_t>(i)]);
+    return list;
+}
+
 void copy_selection(EditSession& ui) {
     if (ui.selection.empty()) {
         ui.message = "nothing selected to copy: click an object, or drag a box round some";
         return;
     }
-    ui.clipboard.clear();
-    for (const int i : ui.selection) ui.clipboard.push_back(level(ui).objects[static_cast<size_t>(i)]);
+    ui.clipboard = selected_objects(ui);
     ui.message = "copied " + std::to_string(ui.clipboard.size()) + (ui.clipboard.size() == 1 ? " object" : " objects");
 }
 
-// The copied objects added as one step: their top-left corner at the pointer (on the grid), or
-// for a duplicate two grid steps down and right of the originals; they are the selection then.
-void paste(EditSession& ui, bool at_pointer) {
-    if (ui.clipboard.empty()) {
-        ui.message = "nothing copied yet: Ctrl+C copies the selection";
-        return;
-    }
+// Copies of these objects added as one step: their top-left corner at the pointer (on the grid),
+// or for a duplicate two grid steps down and right of the originals; they are the selection then.
+void add_copies(EditSession& ui, const std::vector<object>& from, bool at_pointer) {
     long long x0 = LLONG_MAX, y0 = LLONG_MAX;
-    for (const object& o : ui.clipboard) {
+    for (const object& o : from) {
         x0 = std::min<long long>(x0, o.x);
         y0 = std::min<long long>(y0, o.y);
     }
@@ -541,7 +542,7 @@ void paste(EditSession& ui, bool at_pointer) {
         dx = snapped(ui, ui.in.mouse_x) - x0;
         dy = snapped(ui, ui.in.mouse_y) - y0;
     }
-    std::vector<object> added = ui.clipboard;
+    std::vector<object> added = from;
     for (object& o : added) {
         o.x = sat_add(o.x, dx);
         o.y = sat_add(o.y, dy);
@@ -554,6 +555,17 @@ void paste(EditSession& ui, bool at_pointer) {
     choose(ui, now);
     after_edit(ui, true, std::string(at_pointer ? "pasted " : "duplicated ") + std::to_string(added.size()) +
                              (added.size() == 1 ? " object" : " objects"));
+}
+
+void paste(EditSession& ui) {
+    if (ui.clipboard.empty()) ui.message = "nothing copied yet: Ctrl+C copies the selection";
+    else add_copies(ui, ui.clipboard, true);
+}
+
+// What is selected, beside itself; what was copied stays copied.
+void duplicate(EditSession& ui) {
+    if (ui.selection.empty()) ui.message = "nothing selected to duplicate: click an object, or drag a box round some";
+    else add_copies(ui, selected_objects(ui), false);
 }
 
 // The arrow keys move the selection 1 px, with Shift a grid step.
@@ -764,10 +776,9 @@ void take_keys(EditSession& ui, bool held) {
         } else if (ctrl && k == KEY_C) {
             copy_selection(ui);
         } else if (ctrl && k == KEY_V) {
-            paste(ui, true);
+            paste(ui);
         } else if (ctrl && k == KEY_D) {
-            copy_selection(ui);
-            paste(ui, false);
+            duplicate(ui);
         } else if (k == KEY_LEFT || k == KEY_RIGHT || k == KEY_UP || k == KEY_DOWN) {
             nudge(ui, k);
         } else if (const ObjectKind* picked = kind_on_key(k)) {

@@ -1165,4 +1165,28 @@ TEST_F(Session, APointBesideABoxReachingPastTheRangeDoesNotPickIt) {
     EXPECT_EQ(objects().size(), 2u);
 }
 
+// Ctrl+D duplicates what is selected, and only that: the copied objects stay copied, and with
+// nothing selected nothing is added.
+TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
+    open(scratch_dir("session_duplicate") + "/l.kmp");
+    click(100, 100);  // a crate
+    keys({press(KEY_3, '3')});
+    click(300, 300);  // a key
+    ASSERT_EQ(objects().size(), 2u);
+    click(100, 100);
+    keys({ctrl(KEY_C)});  // the crate copied
+    keys({press(KEY_0, '0')});
+    click(500, 50);  // nothing picked
+    ASSERT_TRUE(s.selection.empty());
+    keys({ctrl(KEY_D)});
+    EXPECT_EQ(objects().size(), 2u) << "nothing selected, nothing duplicated: " << s.message;
+    click(300, 300);
+    keys({ctrl(KEY_D)});  // the key duplicated
+    ASSERT_EQ(objects().size(), 3u);
+    EXPECT_EQ(objects()[2].type, OBJ_KEY);
+    step(400, 200, 0, {ctrl(KEY_V)});
+    ASSERT_EQ(objects().size(), 4u);
+    EXPECT_EQ(objects()[3].type, OBJ_CRATE) << "Ctrl+V pastes what Ctrl+C copied";
+}
+
 }  // namespace
