@@ -77,6 +77,7 @@ void commit(Editor& e, EditLevel next) {
     put_start(next);
     e.history.resize(e.at + 1);
     if (e.saved_at != none && e.saved_at > e.at) e.saved_at = none;
+    if (e.kept_at != none && e.kept_at > e.at) e.kept_at = none;
     e.history.push_back(std::move(next));
     e.at = e.history.size() - 1;
 }

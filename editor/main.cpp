@@ -90,9 +90,9 @@ EditInput read_input(const GameState& g) {
 // The unsaved changes are kept in the level's recovery file, offered when it is opened next.
 void before_signal_exit(EditSession& s) {
     if (!unsaved(s.ed)) return;
-    keep_session(s);
-    std::fprintf(stderr, "wingless-edit: ended by signal %d; the unsaved changes to %s are kept in %s\n", stop_signal(),
-                 s.ed.path.c_str(), recovery_file(s.ed.path).c_str());
+    const bool kept = keep_session(s);
+    std::fprintf(stderr, "wingless-edit: ended by signal %d; the unsaved changes to %s %s %s\n", stop_signal(),
+                 s.ed.path.c_str(), kept ? "are kept in" : "could not be kept in", recovery_file(s.ed.path).c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -273,7 +273,8 @@ int pick(const EditLevel& l, int x, int y) {
     if (i >= 0) return i;
     for (size_t k = l.objects.size(); k > 0; --k) {
         const object m = shown_box(l.objects[k - 1]);
-        if (x >= m.x && y >= m.y && x < m.x + m.w && y < m.y + m.h) return static_cast<int>(k - 1);
+        if (x >= m.x && y >= m.y && x < static_cast<long long>(m.x) + m.w && y < static_cast<long long>(m.y) + m.h)
+            return static_cast<int>(k - 1);
     }
     return -1;
 }
@@ -407,7 +408,9 @@ void hold_left(EditSession& ui, int mx, int my) {
             stage_view(ui);
         }
     } else if (ui.drag == DRAG_START) {
-        const int x = snapped(ui, sat_add(mx, -ui.grab_dx)), y = snapped_feet(ui, sat_add(my, -ui.grab_dy), fly_size);
+        // Kept in the level as objects are: outside the view it could not be grabbed again.
+        const int x = std::clamp(snapped(ui, sat_add(mx, -ui.grab_dx)), 0, level_w - fly_size);
+        const int y = std::clamp(snapped_feet(ui, sat_add(my, -ui.grab_dy), fly_size), 0, level_h - fly_size);
         if (x != ui.drag_x || y != ui.drag_y) {
             ui.drag_x = x;
             ui.drag_y = y;
@@ -511,25 +514,26 @@ void mouse_input(EditSession& ui) {
     }
 }
 
+std::vector<object> selected_objects(const EditSession& ui) {
+    std::vector<object> list;
+    for (const int i : ui.selection) list.push_back(level(ui).objects[static_cast<size_t>(i)]);
+    return list;
+}
+
 void copy_selection(EditSession& ui) {
     if (ui.selection.empty()) {
         ui.message = "nothing selected to copy: click an object, or drag a box round some";
         return;
     }
-    ui.clipboard.clear();
-    for (const int i : ui.selection) ui.clipboard.push_back(level(ui).objects[static_cast<size_t>(i)]);
+    ui.clipboard = selected_objects(ui);
     ui.message = "copied " + std::to_string(ui.clipboard.size()) + (ui.clipboard.size() == 1 ? " object" : " objects");
 }
 
-// The copied objects added as one step: their top-left corner at the pointer (on the grid), or
-// for a duplicate two grid steps down and right of the originals; they are the selection then.
-void paste(EditSession& ui, bool at_pointer) {
-    if (ui.clipboard.empty()) {
-        ui.message = "nothing copied yet: Ctrl+C copies the selection";
-        return;
-    }
+// Copies of these objects added as one step: their top-left corner at the pointer (on the grid),
+// or for a duplicate two grid steps down and right of the originals; they are the selection then.
+void add_copies(EditSession& ui, const std::vector<object>& from, bool at_pointer) {
     long long x0 = LLONG_MAX, y0 = LLONG_MAX;
-    for (const object& o : ui.clipboard) {
+    for (const object& o : from) {
         x0 = std::min<long long>(x0, o.x);
         y0 = std::min<long long>(y0, o.y);
     }
@@ -538,7 +542,7 @@ void paste(EditSession& ui, bool at_pointer) {
         dx = snapped(ui, ui.in.mouse_x) - x0;
         dy = snapped(ui, ui.in.mouse_y) - y0;
     }
-    std::vector<object> added = ui.clipboard;
+    std::vector<object> added = from;
     for (object& o : added) {
         o.x = sat_add(o.x, dx);
         o.y = sat_add(o.y, dy);
@@ -551,6 +555,17 @@ void paste(EditSession& ui, bool at_pointer) {
     choose(ui, now);
     after_edit(ui, true, std::string(at_pointer ? "pasted " : "duplicated ") + std::to_string(added.size()) +
                              (added.size() == 1 ? " object" : " objects"));
+}
+
+void paste(EditSession& ui) {
+    if (ui.clipboard.empty()) ui.message = "nothing copied yet: Ctrl+C copies the selection";
+    else add_copies(ui, ui.clipboard, true);
+}
+
+// What is selected, beside itself; what was copied stays copied.
+void duplicate(EditSession& ui) {
+    if (ui.selection.empty()) ui.message = "nothing selected to duplicate: click an object, or drag a box round some";
+    else add_copies(ui, selected_objects(ui), false);
 }
 
 // The arrow keys move the selection 1 px, with Shift a grid step.
@@ -568,8 +583,12 @@ void nudge(EditSession& ui, int k) {
 }
 
 void request_leave(EditSession& ui) {
-    if (unsaved(ui.ed)) ui.asking_leave = true;
-    else ui.done = true;
+    if (unsaved(ui.ed)) {
+        ui.asking_leave = true;
+    } else {
+        keep_session(ui);  // changes kept earlier and undone since are nothing to offer
+        ui.done = true;
+    }
 }
 
 // The number of a level of a folder's set (Level1.kmp to Level8.kmp), or 0.
@@ -600,7 +619,10 @@ void step_level(EditSession& ui, int step) {
         return;
     }
     const bool had_changes = unsaved(ui.ed);
-    keep_session(ui);
+    if (!keep_session(ui)) {
+        ui.message += ", so " + short_name(ui.ed.path) + " stays open: Ctrl+S saves them";
+        return;
+    }
     const std::string left = short_name(ui.ed.path);
     open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
     if (had_changes) ui.message += " (the unsaved changes to " + left + " are kept for its next opening)";
@@ -609,6 +631,11 @@ void step_level(EditSession& ui, int step) {
 // P: the folder's levels in the game, from the first, through the game's launcher; this level
 // is saved first.
 void play_folder(EditSession& ui) {
+    // One game at a time: it is waited for by its id.
+    if (ui.game_pid > 0) {
+        ui.message = "the game is still running: close it, then P plays the folder again";
+        return;
+    }
     if (unsaved(ui.ed) || !ui.ed.file_exists) {
         std::string msg;
         if (!save_level(ui.ed, msg)) {
@@ -646,6 +673,7 @@ void offer_input(EditSession& ui, int k) {
     if (k == KEY_R) {
         ui.offering = false;
         replace_level(ui.ed, ui.offered);
+        ui.ed.kept_at = ui.ed.at;  // the recovery file holds this state
         after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.offered_when) + " (Ctrl+Z: the file's level)");
     } else if (k == KEY_D) {
         ui.offering = false;
@@ -689,10 +717,19 @@ void change_sign_text(EditSession& ui, int step) {
         ui.message = "[ and ] change a sign's text: click a sign first";
         return;
     }
-    const int text = std::clamp(l.objects[static_cast<size_t>(i)].text + step, 0, sign_text_count - 1);
+    const int text = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(l.objects[static_cast<size_t>(i)].text) + step, 0, sign_text_count - 1));
     ui.selected = i;
     ui.drag = DRAG_NONE;
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
+}
+
+// Undo and redo: the state shown with what was picked with it, and nothing when nothing was.
+void to_state(EditSession& ui, bool moved, const std::string& what) {
+    ui.drag = DRAG_NONE;
+    if (!moved) return;
+    after_edit(ui, true, what);
+    ui.selected = ui.selection.empty() ? -1 : ui.selection.back();
 }
 
 void take_keys(EditSession& ui, bool held) {
@@ -718,7 +755,7 @@ void take_keys(EditSession& ui, bool held) {
                 ui.done = !unsaved(ui.ed);
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
-                if (unsaved(ui.ed)) drop_kept(ui.ed.path);  // thrown away on purpose
+                drop_kept(ui.ed.path);  // thrown away on purpose, or undone since they were kept
                 ui.done = true;
             } else if (k == KEY_ESC) {
                 ui.asking_leave = false;
@@ -726,13 +763,9 @@ void take_keys(EditSession& ui, bool held) {
             continue;
         }
         if (ctrl && k == KEY_Z && !ui.in.shift) {
-            ui.drag = DRAG_NONE;
-            after_edit(ui, undo(ui.ed), "undone");
-            if (!ui.selection.empty()) ui.selected = ui.selection.back();
+            to_state(ui, undo(ui.ed), "undone");
         } else if (ctrl && (k == KEY_Y || k == KEY_Z)) {
-            ui.drag = DRAG_NONE;
-            after_edit(ui, redo(ui.ed), "redone");
-            if (!ui.selection.empty()) ui.selected = ui.selection.back();
+            to_state(ui, redo(ui.ed), "redone");
         } else if (ctrl && k == KEY_S && ui.in.shift) {
             ui.drag = DRAG_NONE;
             ui.naming = true;
@@ -743,10 +776,9 @@ void take_keys(EditSession& ui, bool held) {
         } else if (ctrl && k == KEY_C) {
             copy_selection(ui);
         } else if (ctrl && k == KEY_V) {
-            paste(ui, true);
+            paste(ui);
         } else if (ctrl && k == KEY_D) {
-            copy_selection(ui);
-            paste(ui, false);
+            duplicate(ui);
         } else if (k == KEY_LEFT || k == KEY_RIGHT || k == KEY_UP || k == KEY_DOWN) {
             nudge(ui, k);
         } else if (const ObjectKind* picked = kind_on_key(k)) {
@@ -1061,10 +1093,11 @@ void draw_session(EditSession& ui) {
 }
 
 
-void keep_session(EditSession& s) {
+bool keep_session(EditSession& s) {
     // While the kept changes are offered, the file holds them, not the level shown.
-    if (s.offering || keep_unsaved(s.ed)) return;
+    if (s.offering || keep_unsaved(s.ed)) return true;
     s.message = "the unsaved changes could not be kept in " + recovery_file(s.ed.path);
+    return false;
 }
 
 void close_session(EditSession& s) {

@@ -98,5 +98,6 @@ void draw_session(EditSession& s);
 // Ends the background's runs.
 void close_session(EditSession& s);
 // Keeps the unsaved changes in the level's recovery file now (the window is closing, or the
-// program was asked to end); the next opening of the level offers them back.
-void keep_session(EditSession& s);
+// program was asked to end); the next opening of the level offers them back. False (and the
+// status line says so) when they could not be kept.
+bool keep_session(EditSession& s);

@@ -957,3 +957,236 @@ TEST_F(Session, ARobotPlacedAboveTheGroundIsFoundFallingWithTheFixNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kept level, as the next opening would offer it.
+std::vector<object> kept_objects(const std::string& path) {
+    EditLevel kept;
+    long long when = 0;
+    return kept_level(path, kept, when) ? kept.objects : std::vector<object>{};
+}
+
+// A step undone and replaced by another takes the undone one's place in the history: what is
+// kept is the level shown, not the one that stood there before.
+TEST_F(Session, TheChangesKeptAreTheLastOnesAfterAnUndoAndAnotherChange) {
+    const std::string dir = scratch_dir("session_kept_redone");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    click(300, 40);
+    click(500, 40);
+    step(700, 590, 0, {}, 0, 90);
+    ASSERT_EQ(kept_objects(dir + "/l.kmp").size(), objects().size());
+    keys({ctrl(KEY_Z)});
+    click(300, 40);
+    ASSERT_EQ(s.selection.size(), 1u);
+    keys({press(KEY_RIGHT)});  // the crate placed first, 1 px on: another second step
+    step(700, 590, 0, {}, 0, 90);
+    const std::vector<object> shown = objects();
+    const std::vector<object> kept = kept_objects(dir + "/l.kmp");
+    ASSERT_EQ(kept.size(), shown.size());
+    EXPECT_EQ(kept.back().x, shown.back().x);
+}
+
+// Leaving with nothing unsaved leaves nothing to offer on the next opening.
+TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
+    const std::string dir = scratch_dir("session_kept_undone");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    open(path);
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    keys({ctrl(KEY_Z)});  // back to the file's level, and out before the next keeping
+    ASSERT_FALSE(unsaved(s.ed));
+    keys({press(KEY_ESC, 27)});
+    ASSERT_TRUE(s.done);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "undone changes left to be offered";
+
+    // Restored, then undone back to the file as the question suggests.
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    renew();
+    open(path);
+    ASSERT_TRUE(s.offering);
+    keys({press(KEY_R, 'r')});
+    keys({ctrl(KEY_Z)});
+    ASSERT_FALSE(unsaved(s.ed));
+    step(700, 590, 0, {}, 0, 90);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "restored changes undone are still offered";
+
+    // The same through the question an ESC just after a test play asks.
+    click(300, 40);
+    step(700, 590, 0, {}, 0, 90);
+    keys({ctrl(KEY_Z)});
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    g->platform.held.key[KEY_ESC] = 1;
+    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
+    g->platform.held.key[KEY_ESC] = 0;
+    keys({press(KEY_ESC, 27)});
+    ASSERT_TRUE(s.asking_leave);
+    keys({press(KEY_Q, 'q')});
+    ASSERT_TRUE(s.done);
+    EXPECT_FALSE(fs::exists(recovery_file(path))) << "undone changes left to be offered after Q";
+}
+
+// PgDn keeps the unsaved changes for the next opening: when they cannot be kept, this level stays.
+TEST_F(Session, ThePageKeysDoNotLeaveChangesThatCouldNotBeKept) {
+    const std::string dir = scratch_dir("session_folder_unkept");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    write_file(dir + "/not-a-folder", "");
+    setenv("XDG_STATE_HOME", (dir + "/not-a-folder/state").c_str(), 1);
+    open(dir + "/Level1.kmp");
+    const size_t n = objects().size();
+    click(300, 40);
+    ASSERT_EQ(objects().size(), n + 1);
+    keys({press(KEY_PGDN)});
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp") << s.message;
+    EXPECT_EQ(objects().size(), n + 1);
+    EXPECT_NE(s.message.find("could not be kept"), std::string::npos) << s.message;
+}
+
+// A file may give a sign any number as its text: [ and ] bring it back into the range.
+TEST_F(Session, SignTextsOutsideTheRangeStepIntoItWithoutOverflow) {
+    const struct {
+        const char* text;
+        int key, expected;
+    } cases[] = {
+        {"2147483647", KEY_CLOSEBRACE, sign_text_count - 1},
+        {"-2147483648", KEY_OPENBRACE, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratch_dir("session_sign_edge") + "/l.kmp";
+        write_file(path, std::string("[MAIN]\nobjects = 1\nplayerx = 40\nplayery = 380\n"
+                                     "[object-1]\ntype = 7\nx = 100\ny = 100\nw = 32\nh = 32\nsolid = 0\ntext = ") +
+                             c.text + "\n");
+        renew();
+        open(path);
+        ASSERT_EQ(objects().size(), 1u);
+        click(110, 110);
+        keys({press(c.key)});
+        EXPECT_EQ(objects()[0].text, c.expected) << c.text;
+    }
+}
+
+// The start marker dragged past the view's edge stays in the level, where it can be grabbed again.
+TEST_F(Session, TheStartDraggedPastTheEdgeStaysInTheLevel) {
+    const struct {
+        int grab, to_x, to_y;
+    } cases[] = {{5, edit_win_w - 10, 300}, {20, 2, 2}, {5, 300, edit_win_h - 10}};
+    for (const auto& c : cases) {
+        const std::string dir = scratch_dir("session_start_edge");
+        fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
+        renew();
+        open(dir + "/l.kmp");
+        const int sx = current(s.ed).start_x, sy = current(s.ed).start_y;
+        drag(sx + c.grab, sy + c.grab, c.to_x, c.to_y);
+        const int x = current(s.ed).start_x, y = current(s.ed).start_y;
+        EXPECT_NE(x * 10000 + y, sx * 10000 + sy) << c.to_x << "," << c.to_y << ": moved";
+        EXPECT_GE(x, 0) << c.to_x << "," << c.to_y;
+        EXPECT_GE(y, 0) << c.to_x << "," << c.to_y;
+        EXPECT_LE(x + fly_size, level_w) << c.to_x << "," << c.to_y;
+        EXPECT_LE(y + fly_size, level_h) << c.to_x << "," << c.to_y;
+    }
+}
+
+// An undo to a state where nothing was picked leaves nothing picked: Delete then has nothing to
+// remove, whatever was picked on the state undone.
+TEST_F(Session, AfterAnUndoToAStateWithNothingPickedDeleteRemovesNothing) {
+    const std::string dir = scratch_dir("session_undo_pick");
+    fs::copy_file(shipped(1), dir + "/l.kmp");
+    open(dir + "/l.kmp");
+    const EditLevel& l = current(s.ed);
+    auto clear_at = [&](size_t k) {
+        const object& o = l.objects[k];
+        const int x = o.x + o.w / 2, y = o.y + o.h / 2;
+        const bool on_start = x >= l.start_x && x < l.start_x + fly_size && y >= l.start_y && y < l.start_y + fly_size;
+        return x >= 0 && y >= 0 && x < edit_view_w && y < edit_view_h && !on_start &&
+               object_at(l, x, y) == static_cast<int>(k);
+    };
+    size_t sign = 0, other = 0;
+    while (sign < objects().size() && !(objects()[sign].type == OBJ_SIGN && clear_at(sign))) ++sign;
+    ASSERT_LT(sign, objects().size());
+    while (other < sign && !clear_at(other)) ++other;
+    ASSERT_LT(other, sign);
+    const object gone = objects()[other], picked = objects()[sign];
+    click(gone.x + gone.w / 2, gone.y + gone.h / 2, 2);  // removed: the sign is one place earlier now
+    click(picked.x + picked.w / 2, picked.y + picked.h / 2);
+    ASSERT_EQ(s.selected, static_cast<int>(sign) - 1);
+    keys({ctrl(KEY_Z)});
+    ASSERT_TRUE(s.selection.empty());
+    const size_t n = objects().size();
+    keys({press(KEY_DEL)});
+    EXPECT_EQ(objects().size(), n) << s.message;
+}
+
+// P while the game it started still runs starts no second one.
+TEST_F(Session, PWhileTheGameRunsStartsNoSecondOne) {
+    const std::string dir = scratch_dir("session_play_twice");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    open(dir + "/Level1.kmp");
+    const std::string noted = dir + "/launcher.out", stop = dir + "/stop";
+    const std::string launcher = dir + "/wingless";
+    write_file(launcher, "#!/bin/sh\necho \"$1\" >> '" + noted + "'\nwhile [ ! -e '" + stop +
+                             "' ]; do sleep 0.05; done\n");
+    ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+    setenv("WINGLESS_PLAY", launcher.c_str(), 1);
+    keys({press(KEY_P, 'p')});
+    const int first = s.game_pid;
+    ASSERT_GT(first, 0) << s.message;
+    keys({press(KEY_P, 'p')});
+    unsetenv("WINGLESS_PLAY");
+    EXPECT_EQ(s.game_pid, first);
+    write_file(stop, "");
+    ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+    std::ifstream in(noted);
+    std::string line;
+    int started = 0;
+    while (std::getline(in, line)) ++started;
+    EXPECT_EQ(started, 1);
+}
+
+// A box reaching past the largest position: a point beside it is beside it, without overflow.
+TEST_F(Session, APointBesideABoxReachingPastTheRangeDoesNotPickIt) {
+    const std::string path = scratch_dir("session_wide_box") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "[object-1]\ntype = 2\nx = 100\ny = 100\nw = 2147483647\nh = 10\nsolid = 1\n"
+               "[object-2]\ntype = 2\nx = 100\ny = 200\nw = 10\nh = 2147483647\nsolid = 1\n");
+    open(path);
+    ASSERT_EQ(objects().size(), 2u);
+    keys({press(KEY_0, '0')});
+    click(300, 150);  // below the first, right of the second
+    EXPECT_TRUE(s.selection.empty());
+    click(300, 150, 2);
+    EXPECT_EQ(objects().size(), 2u);
+}
+
+// Ctrl+D duplicates what is selected, and only that: the copied objects stay copied, and with
+// nothing selected nothing is added.
+TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
+    open(scratch_dir("session_duplicate") + "/l.kmp");
+    click(100, 100);  // a crate
+    keys({press(KEY_3, '3')});
+    click(300, 300);  // a key
+    ASSERT_EQ(objects().size(), 2u);
+    click(100, 100);
+    keys({ctrl(KEY_C)});  // the crate copied
+    keys({press(KEY_0, '0')});
+    click(500, 50);  // nothing picked
+    ASSERT_TRUE(s.selection.empty());
+    keys({ctrl(KEY_D)});
+    EXPECT_EQ(objects().size(), 2u) << "nothing selected, nothing duplicated: " << s.message;
+    click(300, 300);
+    keys({ctrl(KEY_D)});  // the key duplicated
+    ASSERT_EQ(objects().size(), 3u);
+    EXPECT_EQ(objects()[2].type, OBJ_KEY);
+    step(400, 200, 0, {ctrl(KEY_V)});
+    ASSERT_EQ(objects().size(), 4u);
+    EXPECT_EQ(objects()[3].type, OBJ_CRATE) << "Ctrl+V pastes what Ctrl+C copied";
+}
+
+}  // namespace
