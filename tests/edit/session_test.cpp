@@ -1130,8 +1130,9 @@ TEST_F(Session, PWhileTheGameRunsStartsNoSecondOne) {
     open(dir + "/Level1.kmp");
     const std::string noted = dir + "/launcher.out", stop = dir + "/stop";
     const std::string launcher = dir + "/wingless";
-    write_file(launcher, "#!/bin/sh\necho \"$1\" >> '" + noted + "'\nwhile [ ! -e '" + stop +
-                             "' ]; do sleep 0.05; done\n");
+    // Bounded, so that a failed test leaves no launcher behind for long.
+    write_file(launcher, "#!/bin/sh\necho \"$1\" >> '" + noted + "'\nn=0\nwhile [ ! -e '" + stop +
+                             "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done\n");
     ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
     setenv("WINGLESS_PLAY", launcher.c_str(), 1);
     keys({press(KEY_P, 'p')});
