@@ -377,7 +377,10 @@ bool save_level(Editor& e, std::string& message) {
     }
     // Through a link to the file it points at, so the link stays a link.
     std::string target = e.path;
-    mode_t mode = 0644;
+    // A new file as any program makes one: what the player's umask allows of rw for everyone.
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
     struct stat st;
     if (stat(e.path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {

@@ -719,7 +719,9 @@ void change_sign_text(EditSession& ui, int step) {
     }
     const int text = static_cast<int>(
         std::clamp<long long>(static_cast<long long>(l.objects[static_cast<size_t>(i)].text) + step, 0, sign_text_count - 1));
-    ui.selected = i;
+    // The sign changed is the one picked: Delete and the arrows act on what the frame shows.
+    if (chosen(ui, i)) ui.selected = i;
+    else choose(ui, {i});
     ui.drag = DRAG_NONE;
     after_edit(ui, set_sign_text(ui.ed, i, text), "sign text " + std::to_string(text) + ": " + sign_texts[text]);
 }
@@ -1068,6 +1070,7 @@ void session_frame(EditSession& s, const EditInput& in) {
     }
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
+        s.naming = false;  // the leave question replaces the name being typed
         keep_session(s);
         request_leave(s);
     }

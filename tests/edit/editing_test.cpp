@@ -583,6 +583,26 @@ TEST(Editing, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
     }
 }
 
+TEST(Editing, ANewFileGetsTheModeThePlayersUmaskAllows) {
+    private_home("edit_umask");
+    const std::string dir = scratch_dir("edit_umask_levels");
+    const mode_t was = umask(022);
+    for (const unsigned mask : {022u, 077u, 002u}) {
+        SCOPED_TRACE(std::to_string(mask));
+        umask(mask);
+        const std::string path = dir + "/l" + std::to_string(mask) + ".kmp";
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_NEW) << msg;
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 8, 8));
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+    umask(was);
+}
+
 TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
     const std::string home = private_home("edit_kept");
     const std::string path = scratch_dir("edit_kept_levels") + "/l.kmp";

@@ -233,6 +233,15 @@ TEST_F(Session, LeavingWithUnsavedChangesAsksFirst) {
     close.close = true;
     session_frame(s, close);
     EXPECT_TRUE(s.asking_leave);
+    // The close button while a name is typed for Save As: only the leave question is open.
+    keys({press(KEY_ESC, 27)});
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    session_frame(s, close);
+    EXPECT_TRUE(s.asking_leave);
+    EXPECT_FALSE(s.naming);
     keys({press(KEY_S, 's')});
     EXPECT_TRUE(s.done);
     MAP map;
@@ -240,7 +249,7 @@ TEST_F(Session, LeavingWithUnsavedChangesAsksFirst) {
     EXPECT_EQ(map.object_list.size(), n);
 }
 
-TEST_F(Session, ASaveTheGameWouldRefuseKeepsTheQuestionOpenAndTheEditorRunning) {
+TEST_F(Session, ASaveTheGameWouldRefuseLeavesTheEditorRunningWithTheReason) {
     const std::string path = scratch_dir("session_refused") + "/new.kmp";
     open(path);
     click(300, 60);
@@ -1168,6 +1177,27 @@ TEST_F(Session, APointBesideABoxReachingPastTheRangeDoesNotPickIt) {
 
 // Ctrl+D duplicates what is selected, and only that: the copied objects stay copied, and with
 // nothing selected nothing is added.
+// [ and ] on a sign under the pointer pick it: what Delete then removes is what is outlined.
+TEST_F(Session, TheSignWhoseTextChangesIsTheOnePicked) {
+    const std::string path = scratch_dir("session_sign_pick") + "/l.kmp";
+    write_file(path,
+               "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n"
+               "[object-1]\ntype = 1\nx = 96\ny = 96\nw = 32\nh = 32\nsolid = 1\n"
+               "[object-2]\ntype = 7\nx = 296\ny = 296\nw = 32\nh = 32\nsolid = 0\ntext = 0\n");
+    open(path);
+    click(110, 110);
+    ASSERT_EQ(s.selection, (std::vector<int>{0}));
+    step(310, 310, 0, {press(KEY_CLOSEBRACE)});
+    EXPECT_EQ(objects()[1].text, 1);
+    EXPECT_EQ(s.selection, (std::vector<int>{1}));
+    keys({press(KEY_DEL)});  // the pointer off the level
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(objects()[0].type, OBJ_CRATE);
+    // Undone: the sign back, and picked as it was.
+    keys({ctrl(KEY_Z)});
+    EXPECT_EQ(s.selection, (std::vector<int>{1}));
+}
+
 TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
     open(scratch_dir("session_duplicate") + "/l.kmp");
     click(100, 100);  // a crate
