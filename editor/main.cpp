@@ -43,6 +43,21 @@ END_OF_FUNCTION(on_mouse)
 
 void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
+// ESC let go of since the last frame, and pressed how often since: a quick release and new press
+// are over before the frame looks at the held keys. The library reports no release between a
+// held key's repeats.
+std::atomic<bool> esc_released{false};
+std::atomic<int> esc_pressed_since{0};
+void on_scancode(int scancode) {
+    if (scancode == KEY_ESC) {
+        esc_pressed_since.fetch_add(1);
+    } else if (scancode == (KEY_ESC | 0x80)) {
+        esc_pressed_since.store(0);
+        esc_released.store(true);
+    }
+}
+END_OF_FUNCTION(on_scancode)
+
 // Shift as it was at each key's press: a quick Ctrl+Shift+S is over before the frame looks at the
 // held keys. The library calls this as it buffers a press; the frame matches them by value.
 const unsigned press_ring = 256;
@@ -81,6 +96,9 @@ EditInput read_input(const GameState& g) {
         in.keys.push_back(value);
         in.shifted.push_back(shift);
     }
+    // Read after the presses, so that each press taken here that followed a release is counted.
+    in.esc_let_go = esc_released.exchange(false);
+    in.esc_pressed_again = esc_pressed_since.exchange(0);
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
     return in;
@@ -164,6 +182,8 @@ int run(int argc, char** argv) {
     mouse_callback = on_mouse;
     LOCK_FUNCTION(on_key);
     keyboard_callback = on_key;
+    LOCK_FUNCTION(on_scancode);
+    keyboard_lowlevel_callback = on_scancode;
 
     static EditSession s;
     open_session(s, g, frame, path);

@@ -1050,6 +1050,25 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
     open_file(s, path);
 }
 
+namespace {
+
+void drop_presses_before_let_go(EditInput& in) {
+    int esc_presses = 0;
+    for (const int k : in.keys) esc_presses += (k >> 8) == KEY_ESC;
+    int to_drop = esc_presses - in.esc_pressed_again;
+    for (size_t n = 0; n < in.keys.size() && to_drop > 0;) {
+        if ((in.keys[n] >> 8) != KEY_ESC) {
+            ++n;
+            continue;
+        }
+        in.keys.erase(in.keys.begin() + static_cast<long>(n));
+        if (n < in.shifted.size()) in.shifted.erase(in.shifted.begin() + static_cast<long>(n));
+        --to_drop;
+    }
+}
+
+}  // namespace
+
 void session_frame(EditSession& s, const EditInput& in) {
     s.in = in;
     s.ticks += in.ticks;
@@ -1062,6 +1081,12 @@ void session_frame(EditSession& s, const EditInput& in) {
         play_ticks(s, in.ticks);
     } else {
         poll_jobs(s);
+        // Let go of, even when pressed again before this frame: that press is a new one, and the
+        // presses before the release were the held key's.
+        if (s.swallow_esc && in.esc_let_go) {
+            s.swallow_esc = false;
+            drop_presses_before_let_go(s.in);
+        }
         if (s.swallow_esc && !in.esc) s.swallow_esc = false;
         // The pointer first: a click ends with its release, and a key pressed after it (Ctrl+S,
         // P) must find the change made.

@@ -24,6 +24,9 @@ struct EditInput {
     int clicked = 0;                 // pressed since the last frame, though maybe released again (a tap)
     bool shift = false;              // held now
     bool esc = false;                // held now
+    bool esc_let_go = false;         // released since the last frame, though maybe pressed again since
+    int esc_pressed_again = 0;       // with esc_let_go: of the ESC presses in keys, the last ones, made
+                                     // after the release (the earlier ones were the key held before)
     std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
     std::vector<bool> shifted;       // Shift held at each of those presses, when known
     bool close = false;              // the window's close button was clicked
@@ -72,7 +75,7 @@ struct EditSession {
     int deaths = 0;
     long play_ticks = 0;
     bool won = false;
-    bool swallow_esc = false;  // the ESC that ended a test play is still held
+    bool swallow_esc = false;  // the ESC that ended a test play is still held (its repeats are no presses)
 
     bool asking_leave = false;
     bool done = false;

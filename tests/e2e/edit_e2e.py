@@ -369,9 +369,16 @@ def case_play_deaths(case, pics):
     wait_for(ed, "deaths counted up", counted)
     if find_windows(ed.x.env, "--onlyvisible", "--class", "xmessage"):
         raise CheckFailed("a message box opened during the test play")
-    ed.hold_key_until("Escape", "back to editing", picked(1))
-    ed.key("Escape")
-    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.xdo("windowfocus", "--sync", ed.window)
+    ed.xdo("keydown", "Escape")
+    try:
+        wait_for(ed, "back to editing", picked(1))
+        # Let go of and pressed again in one go: no frame sees the key up, yet the new press is
+        # taken (the held one's repeats are not).
+        ed.xdo("keyup", "Escape", "keydown", "Escape")
+        wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    finally:
+        ed.xdo("keyup", "Escape")
     ed.key("q")
     ed.wait_exit("Q after the test play")
     if os.path.exists(level):

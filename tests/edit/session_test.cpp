@@ -715,6 +715,41 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     EXPECT_TRUE(s.done);
 }
 
+// The ESC that ended a test play, still held, repeats: no press of it is taken. Let go of and
+// pressed again before the next frame looks (held again as it does), the new press is taken,
+// and only it: the presses before the release were the held key's.
+TEST_F(Session, APlaysESCHeldIsSwallowedButANewPressIsTakenHoweverQuick) {
+    const struct {
+        const char* what;
+        int repeats_before;  // presses of the held key in the same frame as the new one
+    } cases[] = {{"the new press alone", 0}, {"after a press of the held key", 1}, {"after two", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = scratch_dir("session_esc_again");
+        fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
+        renew();
+        open(dir + "/l.kmp");
+        click(300, 40);  // unsaved: ESC asks, and a second ESC would close the question again
+        keys({press(KEY_T, 't')});
+        ASSERT_TRUE(s.playing);
+        g->platform.held.key[KEY_ESC] = 1;
+        ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
+        EditInput held;
+        held.esc = true;
+        held.keys = {press(KEY_ESC, 27)};  // a repeat of the held key
+        session_frame(s, held);
+        EXPECT_FALSE(s.asking_leave);
+        EditInput again;
+        again.esc = true;
+        again.esc_let_go = true;
+        again.esc_pressed_again = 1;
+        again.keys.assign(static_cast<size_t>(c.repeats_before) + 1, press(KEY_ESC, 27));
+        session_frame(s, again);
+        EXPECT_TRUE(s.asking_leave);
+        g->platform.held.key[KEY_ESC] = 0;
+    }
+}
+
 }  // namespace
 
 namespace {
