@@ -102,7 +102,7 @@ function(wingless_strip_notes program)
                 endif()")
 endfunction()
 wingless_strip_notes(wingless)
-install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
+install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_CONTENT_DIR}/music.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
         DESTINATION share/games/wingless)
 install(FILES ${WINGLESS_DIST}/${WINGLESS_ID}.desktop DESTINATION share/applications)
 install(FILES ${WINGLESS_DIST_OUT}/${WINGLESS_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -1,42 +1,51 @@
 # SPDX-License-Identifier: MIT
-# The game's sounds: made from the text descriptions in data/sound by wingless-soundgen, one
-# WAV file each, then packed into content/sounds.dat with dat (each object named after its
-# description). The game plays them when the archive is there and sound works; without it the
-# game is silent and otherwise the same.
+# The game's sounds and music: made from the text descriptions in data/sound (effects) and
+# data/music (tunes) by wingless-soundgen, one WAV file each, then packed with dat into
+# content/sounds.dat and content/music.dat (each object named after its description). Two
+# archives, so that a missing music file leaves the effects as they are. The game plays them
+# when they are there and sound works; without them it is silent and otherwise the same.
 
 get_filename_component(WINGLESS_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 find_program(WINGLESS_DAT dat REQUIRED)
 
 add_executable(wingless-soundgen ${WINGLESS_ROOT}/tools/soundgen/soundgen.cpp)
 
-file(GLOB WINGLESS_SOUND_SOURCES CONFIGURE_DEPENDS ${WINGLESS_ROOT}/data/sound/*.txt)
-list(SORT WINGLESS_SOUND_SOURCES)
+# Makes OUT_DIR/NAME.wav from each SOURCE_DIR/NAME.txt and packs them into content/ARCHIVE;
+# sets <PREFIX>_NAMES and <PREFIX>_WAVS.
+function(wingless_sound_archive prefix source_dir out_dir archive what)
+    file(GLOB sources CONFIGURE_DEPENDS ${source_dir}/*.txt)
+    list(SORT sources)
+    set(names)
+    set(wavs)
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME_WE)
+        list(APPEND names ${name})
+        list(APPEND wavs ${out_dir}/${name}.wav)
+    endforeach()
+    add_custom_command(
+        OUTPUT ${wavs}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:wingless-soundgen> ${out_dir} ${sources}
+        DEPENDS wingless-soundgen ${sources}
+        COMMENT "Making the game's ${what}"
+        VERBATIM)
+    string(REPLACE ";" "," names_csv "${names}")
+    add_custom_command(
+        OUTPUT ${WINGLESS_CONTENT_DIR}/${archive}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${WINGLESS_CONTENT_DIR}
+        COMMAND ${CMAKE_COMMAND} -DDAT=${WINGLESS_DAT} -DART_DIR=${out_dir} -DTYPE=SAMP
+                -DOUT=${WINGLESS_CONTENT_DIR}/${archive} -DNAMES=${names_csv}
+                -P ${WINGLESS_ROOT}/tools/artgen/pack.cmake
+        DEPENDS ${wavs} ${WINGLESS_ROOT}/tools/artgen/pack.cmake
+        COMMENT "Packing ${archive}"
+        VERBATIM)
+    set(${prefix}_NAMES ${names} PARENT_SCOPE)
+    set(${prefix}_WAVS ${wavs} PARENT_SCOPE)
+endfunction()
+
 set(WINGLESS_SOUND_DIR ${CMAKE_BINARY_DIR}/sound)
-set(WINGLESS_SOUND_NAMES)
-set(WINGLESS_SOUND_WAVS)
-foreach(source IN LISTS WINGLESS_SOUND_SOURCES)
-    get_filename_component(name ${source} NAME_WE)
-    list(APPEND WINGLESS_SOUND_NAMES ${name})
-    list(APPEND WINGLESS_SOUND_WAVS ${WINGLESS_SOUND_DIR}/${name}.wav)
-endforeach()
+wingless_sound_archive(WINGLESS_SOUND ${WINGLESS_ROOT}/data/sound ${WINGLESS_SOUND_DIR} sounds.dat sounds)
+set(WINGLESS_MUSIC_DIR ${CMAKE_BINARY_DIR}/music)
+wingless_sound_archive(WINGLESS_MUSIC ${WINGLESS_ROOT}/data/music ${WINGLESS_MUSIC_DIR} music.dat music)
 
-add_custom_command(
-    OUTPUT ${WINGLESS_SOUND_WAVS}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${WINGLESS_SOUND_DIR}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:wingless-soundgen> ${WINGLESS_SOUND_DIR} ${WINGLESS_SOUND_SOURCES}
-    DEPENDS wingless-soundgen ${WINGLESS_SOUND_SOURCES}
-    COMMENT "Making the game's sounds"
-    VERBATIM)
-
-string(REPLACE ";" "," WINGLESS_SOUND_NAMES_CSV "${WINGLESS_SOUND_NAMES}")
-add_custom_command(
-    OUTPUT ${WINGLESS_CONTENT_DIR}/sounds.dat
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${WINGLESS_CONTENT_DIR}
-    COMMAND ${CMAKE_COMMAND} -DDAT=${WINGLESS_DAT} -DART_DIR=${WINGLESS_SOUND_DIR} -DTYPE=SAMP
-            -DOUT=${WINGLESS_CONTENT_DIR}/sounds.dat -DNAMES=${WINGLESS_SOUND_NAMES_CSV}
-            -P ${WINGLESS_ROOT}/tools/artgen/pack.cmake
-    DEPENDS ${WINGLESS_SOUND_WAVS} ${WINGLESS_ROOT}/tools/artgen/pack.cmake
-    COMMENT "Packing sounds.dat"
-    VERBATIM)
-
-add_custom_target(sounds ALL DEPENDS ${WINGLESS_CONTENT_DIR}/sounds.dat)
+add_custom_target(sounds ALL DEPENDS ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_CONTENT_DIR}/music.dat)

@@ -3,3 +3,5 @@
 if(TARGET sounds)
   add_dependencies(wingless_tests sounds wingless-soundgen)
 endif()
+# What a listener hears of them, in figures (loudness, likeness), for the tests that judge them.
+target_sources(wingless_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/sound_measure.cpp)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sound generator: every description in data/sound makes the same bytes as recorded in
-// tests/sound/checksums.txt, run after run, and every sound is one the mixer can take: mono,
-// 16-bit, 22050 Hz, a low peak, silent at both ends, short unless it is a jingle.
+// The sound generator: every description in data/sound and data/music makes the same bytes as
+// recorded in tests/sound/checksums.txt, run after run, and every effect is one the mixer can
+// take: mono, 16-bit, 22050 Hz, a low peak, silent at both ends, short unless it is a jingle.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,15 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sound_measure.h"
 #include "support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,14 +26,6 @@ uint32_t crc32(const std::string& bytes) {
         for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return ~c;
-}
-
-std::vector<std::string> description_names() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(std::string(WINGLESS_SOURCE_DIR) + "/data/sound"))
-        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // name -> checksum, as "name crc32" lines.
@@ -59,68 +49,54 @@ std::string hex(uint32_t v) {
     return buf;
 }
 
-unsigned le16(const std::string& b, size_t at) {
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16; }
-
-struct Wav {
-    unsigned channels = 0, bits = 0;
-    uint32_t rate = 0;
-    std::vector<int> samples;
-};
-
-// The generator writes one plain 44-byte header; anything else is a failure here.
-bool read_wav(const std::string& bytes, Wav& w) {
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
-        bytes.compare(36, 4, "data") != 0 || le32(bytes, 40) != bytes.size() - 44)
-        return false;
-    w.channels = le16(bytes, 22);
-    w.rate = le32(bytes, 24);
-    w.bits = le16(bytes, 34);
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2) w.samples.push_back(static_cast<int16_t>(le16(bytes, at)));
-    return true;
-}
-
 // The sounds that are tunes rather than effects, and the spin that lasts as long as the fall.
 bool may_be_long(const std::string& name) { return name == "death" || name == "game_over" || name == "win"; }
 
-std::string built_wav(const std::string& name) { return std::string(WINGLESS_BINARY_DIR) + "/sound/" + name + ".wav"; }
+// Every description the generator reads: the effects, then the tunes.
+struct Made {
+    std::string folder, name;
+};
+std::vector<Made> everything_made() {
+    std::vector<Made> all;
+    for (const std::string folder : {"sound", "music"})
+        for (const std::string& name : described_sounds(folder)) all.push_back({folder, name});
+    return all;
+}
 
 TEST(SoundGenerator, EveryDescriptionMakesTheRecordedBytes) {
     const auto table = golden();
-    const auto names = description_names();
-    ASSERT_GE(names.size(), 15u);
+    const auto made = everything_made();
+    ASSERT_GE(made.size(), 18u);
     std::string fresh;  // the table as it would be today, to copy when a sound is changed on purpose
-    for (const std::string& name : names) fresh += name + " " + hex(crc32(read_text(built_wav(name)))) + "\n";
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(table.count(name)) << "no checksum recorded; today's table:\n" << fresh;
-        EXPECT_EQ(hex(crc32(read_text(built_wav(name)))), table.at(name)) << "today's table:\n" << fresh;
+    for (const Made& m : made) fresh += m.name + " " + hex(crc32(read_text(built_sound(m.name, m.folder)))) + "\n";
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(table.count(m.name)) << "no checksum recorded; today's table:\n" << fresh;
+        EXPECT_EQ(hex(crc32(read_text(built_sound(m.name, m.folder)))), table.at(m.name)) << "today's table:\n" << fresh;
     }
-    EXPECT_EQ(table.size(), names.size()) << "a checksum without a description; today's table:\n" << fresh;
+    EXPECT_EQ(table.size(), made.size()) << "a checksum without a description; today's table:\n" << fresh;
 }
 
 TEST(SoundGenerator, TwoRunsWriteTheSameBytes) {
     const std::string dir = scratch_dir("soundgen");
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WINGLESS_BINARY_DIR + "/wingless-soundgen " + dir;
-    for (const std::string& name : description_names())
-        command += " " + std::string(WINGLESS_SOURCE_DIR) + "/data/sound/" + name + ".txt";
+    for (const Made& m : everything_made())
+        command += " " + std::string(WINGLESS_SOURCE_DIR) + "/data/" + m.folder + "/" + m.name + ".txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    for (const std::string& name : description_names()) {
-        SCOPED_TRACE(name);
-        const std::string again = read_text(dir + "/" + name + ".wav");
+    for (const Made& m : everything_made()) {
+        SCOPED_TRACE(m.name);
+        const std::string again = read_text(dir + "/" + m.name + ".wav");
         ASSERT_FALSE(again.empty());
-        EXPECT_TRUE(again == read_text(built_wav(name)));
+        EXPECT_TRUE(again == read_text(built_sound(m.name, m.folder)));
     }
 }
 
 TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
-    for (const std::string& name : description_names()) {
+    for (const std::string& name : described_sounds()) {
         SCOPED_TRACE(name);
         Wav w;
-        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
+        ASSERT_TRUE(read_wav(read_text(built_sound(name)), w));
         EXPECT_EQ(w.channels, 1u);
         EXPECT_EQ(w.bits, 16u);
         EXPECT_EQ(w.rate, 22050u);
@@ -148,9 +124,9 @@ TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
 // the door and a sign in one tick) still stay under full scale.
 TEST(SoundGenerator, TheSixLoudestAtOnceStayUnderFullScaleInTheMix) {
     std::vector<int> peaks;
-    for (const std::string& name : description_names()) {
+    for (const std::string& name : described_sounds()) {
         Wav w;
-        ASSERT_TRUE(read_wav(read_text(built_wav(name)), w));
+        ASSERT_TRUE(read_wav(read_text(built_sound(name)), w));
         int peak = 0;
         for (const int v : w.samples) peak = std::max(peak, std::abs(v));
         peaks.push_back(peak);

@@ -4,7 +4,7 @@
 what lintian and the desktop's validators say of it, and that it builds the same twice.
 
     check_package.py build BUILD_DIR OUT_DIR     builds OUT_DIR/wingless_*_amd64.deb
-    check_package.py contents OUT_DIR            its files, modes, control fields and Depends
+    check_package.py contents OUT_DIR            its files, modes, size, control fields and Depends
     check_package.py lintian OUT_DIR             lintian says nothing but the sign texts' spelling
     check_package.py metadata OUT_DIR            the AppStream and desktop files pass their validators
     check_package.py twice SOURCE_DIR WORK_DIR   two fresh build trees give the same bytes
@@ -25,7 +25,7 @@ ICON_SIZES = (32, 48, 128, 256)
 APP_ID = "io.github.wingless.wingless"
 DESKTOP = "./usr/share/applications/%s.desktop" % APP_ID
 METAINFO = "./usr/share/metainfo/%s.metainfo.xml" % APP_ID
-CONTENT = ["datafile.dat", "sounds.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
+CONTENT = ["datafile.dat", "sounds.dat", "music.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp"] + \
           ["Level%d.kmp" % n for n in range(1, 9)]
 # Every file of the package with its mode; directories are checked apart.
 FILES = dict(
@@ -38,6 +38,7 @@ FILES = dict(
      ("./usr/share/doc/wingless/changelog.gz", "-rw-r--r--")] +
     [("./usr/share/games/wingless/" + f, "-rw-r--r--") for f in CONTENT] +
     [("./usr/share/icons/hicolor/%dx%d/apps/wingless.png" % (n, n), "-rw-r--r--") for n in ICON_SIZES])
+MAX_PACKAGE_BYTES = 8 * 1000 * 1000
 # The runtime: the game library, the C and C++ libraries, and xmessage for the message boxes.
 NEEDED = ["liballegro4.4", "libc6", "libstdc++6", "x11-utils"]
 # The level editor and its launcher, desktop entry and manual page.
@@ -107,6 +108,9 @@ def contents(out):
         fail("file name %s does not match version %s" % (deb, fields["Version"]))
     if "\n" not in fields["Description"]:
         fail("no long description")
+    # The music makes most of it; a download this small stays quick.
+    if os.path.getsize(deb) >= MAX_PACKAGE_BYTES:
+        fail("the package is %d bytes, not under %d" % (os.path.getsize(deb), MAX_PACKAGE_BYTES))
     names = [re.split(r"[\s(]", d.strip())[0] for d in fields["Depends"].split(",")]
     missing = [n for n in NEEDED if n not in names]
     if missing:

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Packs generated files into one of the game's archives: the bitmaps into datafile.dat, the
-# sounds into sounds.dat.
+# sounds into sounds.dat, the tunes into music.dat.
 #   cmake -DDAT=dat -DART_DIR=dir -DOUT=out.dat -DNAMES=a,b,c [-DTYPE=SAMP] -P pack.cmake
 # TYPE is BMP (NAME.bmp files, stored 32-bit; the default) or SAMP (NAME.wav files).
 # dat names an object after its file ("a.bmp") and cannot read a file without an
