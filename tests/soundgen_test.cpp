@@ -92,6 +92,65 @@ TEST(SoundGenerator, TwoRunsWriteTheSameBytes) {
     }
 }
 
+// The generator run on one description written to a fresh scratch folder, which also holds
+// what it made.
+struct Generated {
+    int status;
+    std::string said, dir;
+};
+Generated generate(const std::string& name, const std::string& text) {
+    Generated r;
+    r.dir = scratch_dir("soundgen-one");
+    write_file(r.dir + "/" + name + ".txt", text);
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WINGLESS_BINARY_DIR + "/wingless-soundgen " +
+                                r.dir + " " + r.dir + "/" + name + ".txt 2>" + r.dir + "/said";
+    const int status = std::system(command.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.said = read_text(r.dir + "/said");
+    return r;
+}
+
+TEST(SoundGenerator, ABrokenTuneStopsTheBuildSayingWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"[lead]\nnotes = C4 D4\n[bass]\nnotes = C3\n", "the voice 'bass' lasts 1 steps, 'lead' 2"},
+        {"[lead]\nlength = 1\nnotes = C4\n", "'length' is not a setting of a voice"},
+        {"[lead]\nbandpass = 500 -> 900\nnotes = C4\n", "'bandpass' is not a setting of a voice"},
+        {"[lead]\nnotes = C4\n[lead]\nnotes = C4\n", "the voice 'lead' is given twice"},
+        {"[lead]\n", "the voice 'lead' has no notes"},
+        {"[lead\nnotes = C4\n", "line 1: expected '[voice name]'"},
+        {"[ ]\nnotes = C4\n", "a voice needs a name"},
+        {"steps = 2.5\n[lead]\nnotes = C4\n", "steps must be a whole number"},
+        {"tempo = 100\ntempo = 90\n[lead]\nnotes = C4\n", "tempo is given twice"},
+        {"swing = 1\n[lead]\nnotes = C4\n", "unknown tune setting 'swing'"},
+        {"[lead]\nnotes = C4 x0\n", "a repeat must be a number"},
+        {"[lead]\nattack = 0.2\nrelease = 0.2\nnotes = C4\n", "attack and release are longer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Generated r = generate("tune", c.text);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.said.find(c.said), std::string::npos) << r.said;
+        EXPECT_NE(r.said.find("tune.txt"), std::string::npos) << r.said;
+    }
+}
+
+// A note that rings on past the loop's end is heard at its start, as the loop comes round.
+TEST(SoundGenerator, ANoteRingingPastATunesEndSoundsAtItsStart) {
+    const Generated r = generate("ring", "tempo = 120\nsteps = 1\n[bell]\nwave = sine\nring = 0.4\nrelease = 0.4\nnotes = - - - A4\n");
+    ASSERT_EQ(r.status, 0) << r.said;
+    Wav w;
+    ASSERT_TRUE(read_wav(read_text(r.dir + "/ring.wav"), w));
+    ASSERT_EQ(w.samples.size(), 4u * 11025u);  // four half-second steps, exactly
+    int start = 0, silent = 0;
+    for (size_t i = 0; i < 2205; ++i) start = std::max(start, std::abs(w.samples[i]));
+    for (size_t i = 11025; i < 3 * 11025; ++i) silent = std::max(silent, std::abs(w.samples[i]));
+    EXPECT_GT(start, 1000);
+    EXPECT_EQ(silent, 0);
+}
+
 TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
     for (const std::string& name : described_sounds()) {
         SCOPED_TRACE(name);

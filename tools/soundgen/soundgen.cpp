@@ -371,6 +371,7 @@ Tune read_tune(const std::vector<std::pair<int, std::string>>& lines) {
             if (line.back() != ']') fail("line " + std::to_string(n) + ": expected '[voice name]'");
             Voice v;
             v.name = trim(line.substr(1, line.size() - 2));
+            if (v.name.empty()) fail("line " + std::to_string(n) + ": a voice needs a name");
             for (const Voice& other : t.voices)
                 if (other.name == v.name) fail("the voice '" + v.name + "' is given twice");
             t.voices.push_back(v);
