@@ -85,8 +85,9 @@ TEST(SoundBalance, TheSignSoundsAreNoiseNotATone) {
             for (size_t b = 0; b < bands; ++b) sum += p.cells[f * bands + b];
             if (sum > loudest) loudest = sum, loudest_frame = f;
         }
-        // At its loudest moment, no single band holds even half the sound.
-        for (size_t b = 0; b < bands; ++b) EXPECT_LT(p.cells[loudest_frame * bands + b], 0.5 * loudest);
+        // At its loudest moment no single band holds 30 % of it (a tone with a little noise,
+        // as the sign's sound was, holds 40 % or more in its own band).
+        for (size_t b = 0; b < bands; ++b) EXPECT_LT(p.cells[loudest_frame * bands + b], 0.3 * loudest);
     }
 }
 
