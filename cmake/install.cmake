@@ -113,6 +113,7 @@ endforeach()
 install(FILES ${WINGLESS_DIST_OUT}/wingless.6.gz DESTINATION share/man/man6)
 install(FILES ${WINGLESS_DIST}/copyright ${WINGLESS_DIST_OUT}/changelog.gz
         DESTINATION share/doc/wingless)
+install(FILES ${WINGLESS_DIST}/lintian-overrides DESTINATION share/lintian/overrides RENAME wingless)
 
 # The level editor: its program beside the game's, a launcher in games/, its desktop entry and
 # manual page.

@@ -35,7 +35,8 @@ FILES = dict(
      (METAINFO, "-rw-r--r--"),
      ("./usr/share/man/man6/wingless.6.gz", "-rw-r--r--"),
      ("./usr/share/doc/wingless/copyright", "-rw-r--r--"),
-     ("./usr/share/doc/wingless/changelog.gz", "-rw-r--r--")] +
+     ("./usr/share/doc/wingless/changelog.gz", "-rw-r--r--"),
+     ("./usr/share/lintian/overrides/wingless", "-rw-r--r--")] +
     [("./usr/share/games/wingless/" + f, "-rw-r--r--") for f in CONTENT] +
     [("./usr/share/icons/hicolor/%dx%d/apps/wingless.png" % (n, n), "-rw-r--r--") for n in ICON_SIZES])
 MAX_PACKAGE_BYTES = 8 * 1000 * 1000
