@@ -68,7 +68,8 @@ TEST(Music, EachTuneSitsEightToTwelveDecibelsUnderTheJump) {
     for (const std::string& name : described_sounds("music")) {
         SCOPED_TRACE(name);
         const std::vector<double> x = as_doubles(tune(name));
-        const double plain = loudness(x, rate, 3.0) - plain0, small = loudness(small_speaker(x, rate), rate, 3.0) - small0;
+        const double plain = loudness(x, rate, 3.0) - plain0;
+        const double small = loudness(small_speaker(x, rate), rate, 3.0) - small0;
         const double whole = loudness(x, rate, static_cast<double>(x.size()) / rate) - plain0;
         std::printf("| %s | %+.1f | %+.1f | %+.1f |\n", name.c_str(), plain, small, whole);
         EXPECT_GE(plain, -12.0);

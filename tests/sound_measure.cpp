@@ -117,7 +117,8 @@ double loudness(const std::vector<double>& x, double rate, double window) {
 
 double time_near_peak(const std::vector<double>& x, double rate) {
     const std::vector<double> k = k_weighted(x, rate);
-    const size_t win = static_cast<size_t>(std::lround(0.010 * rate)), hop = static_cast<size_t>(std::lround(0.001 * rate));
+    const size_t win = static_cast<size_t>(std::lround(0.010 * rate));
+    const size_t hop = static_cast<size_t>(std::lround(0.001 * rate));
     std::vector<double> env;
     for (size_t at = 0; at + win <= k.size(); at += hop) {
         double s = 0;

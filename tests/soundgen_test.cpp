@@ -72,7 +72,8 @@ TEST(SoundGenerator, EveryDescriptionMakesTheRecordedBytes) {
     for (const Made& m : made) {
         SCOPED_TRACE(m.name);
         ASSERT_TRUE(table.count(m.name)) << "no checksum recorded; today's table:\n" << fresh;
-        EXPECT_EQ(hex(crc32(read_text(built_sound(m.name, m.folder)))), table.at(m.name)) << "today's table:\n" << fresh;
+        EXPECT_EQ(hex(crc32(read_text(built_sound(m.name, m.folder)))), table.at(m.name))
+            << "today's table:\n" << fresh;
     }
     EXPECT_EQ(table.size(), made.size()) << "a checksum without a description; today's table:\n" << fresh;
 }
@@ -102,8 +103,8 @@ Generated generate(const std::string& name, const std::string& text) {
     Generated r;
     r.dir = scratch_dir("soundgen-one");
     write_file(r.dir + "/" + name + ".txt", text);
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WINGLESS_BINARY_DIR + "/wingless-soundgen " +
-                                r.dir + " " + r.dir + "/" + name + ".txt 2>" + r.dir + "/said";
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WINGLESS_BINARY_DIR +
+                                "/wingless-soundgen " + r.dir + " " + r.dir + "/" + name + ".txt 2>" + r.dir + "/said";
     const int status = std::system(command.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.said = read_text(r.dir + "/said");
@@ -139,7 +140,8 @@ TEST(SoundGenerator, ABrokenTuneStopsTheBuildSayingWhatIsWrong) {
 
 // A note that rings on past the loop's end is heard at its start, as the loop comes round.
 TEST(SoundGenerator, ANoteRingingPastATunesEndSoundsAtItsStart) {
-    const Generated r = generate("ring", "tempo = 120\nsteps = 1\n[bell]\nwave = sine\nring = 0.4\nrelease = 0.4\nnotes = - - - A4\n");
+    const Generated r =
+        generate("ring", "tempo = 120\nsteps = 1\n[bell]\nwave = sine\nring = 0.4\nrelease = 0.4\nnotes = - - - A4\n");
     ASSERT_EQ(r.status, 0) << r.said;
     Wav w;
     ASSERT_TRUE(read_wav(read_text(r.dir + "/ring.wav"), w));

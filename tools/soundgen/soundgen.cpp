@@ -442,7 +442,8 @@ std::vector<double> render_tune(const Tune& t) {
         long at = 0;
         for (const Note& n : v.sound.notes) {
             const long from = std::lround(static_cast<double>(at) * per_step);
-            const long count = std::lround(static_cast<double>(at + n.steps) * per_step) - from + std::lround(v.ring * rate);
+            const long until = std::lround(static_cast<double>(at + n.steps) * per_step);
+            const long count = until - from + std::lround(v.ring * rate);
             if (n.freq > 0) render_tone(v.sound, n.freq, n.freq * glide, from, count, noise, out);
             at += n.steps;
         }
