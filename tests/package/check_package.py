@@ -31,6 +31,7 @@ CONTENT = ["datafile.dat", "sounds.dat", "goal.bmp", "sign.bmp", "textbox2.bmp",
 FILES = dict(
     [("./usr/games/wingless", "-rwxr-xr-x"),
      ("./usr/lib/games/wingless/wingless", "-rwxr-xr-x"),
+     ("./usr/lib/games/wingless/wingless-check-level", "-rwxr-xr-x"),
      (DESKTOP, "-rw-r--r--"),
      (METAINFO, "-rw-r--r--"),
      ("./usr/share/man/man6/wingless.6.gz", "-rw-r--r--"),
