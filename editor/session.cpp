@@ -123,6 +123,7 @@ void level_changed(EditSession& ui) {
     const std::vector<Finding> overlaps = overlap_findings(l.objects);
     ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
     ui.idle.clear();
+    ui.route_findings.clear();
     ui.idle_known = false;
     start_background(ui.idle_job, [list](Answer& out, const std::atomic<bool>&) { idle_work(list, out); });
     cancel_background(ui.route_job);
@@ -145,6 +146,12 @@ void route_answered(EditSession& ui, const RouteAnswer& a) {
                         (a.outcome == ROUTE_CAPPED ? "a shorter one: " + gave_up : "none shorter found") + ")";
     } else if (a.outcome == ROUTE_NONE) {
         ui.route_line = "route: none - every way was tried, the level cannot be won";
+        // The search proves more than the rules can: which of the level's things no way reaches.
+        const std::vector<object>& list = level(ui).objects;
+        for (size_t i = 0; i < list.size() && a.key_unreached; ++i)
+            if (list[i].type == OBJ_KEY)
+                ui.route_findings.push_back(
+                    Finding{static_cast<int>(i), describe(list[i], i) + ": out of reach, no way from the start takes it"});
     } else {
         ui.route_line = "route: " + gave_up + ", so nothing is proven";
     }
@@ -291,10 +298,18 @@ void choose(EditSession& ui, std::vector<int> which) {
     keep_selection(ui.ed, which);
 }
 
-// A new object of the picked kind centred on the pointer, its feet on the grid.
+// A new object of the picked kind centred on the pointer, its feet on the grid, and inside the
+// level: one placed or painted from near an edge starts at the edge, not past it.
 bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
     const ObjectKind* p = kind_of(ui.kind);
-    return p != nullptr && new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped_feet(ui, my - p->h / 2, p->h), o);
+    if (p == nullptr) return false;
+    const bool grid = !free_placement(ui);
+    // The places nearest the edges that keep the corner, or the feet, on the grid.
+    const int far_x = level_w - p->w - (grid ? (level_w - p->w) % grid_step : 0);
+    const int near_y = grid ? (grid_step - p->h % grid_step) % grid_step : 0;
+    const int x = std::clamp(snapped(ui, mx - p->w / 2), 0, far_x);
+    const int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    return new_object(ui.kind, x, y, o);
 }
 
 void pick_kind(EditSession& ui, int kind) {
@@ -683,11 +698,11 @@ void offer_input(EditSession& ui, int k) {
 }
 
 // Save As: the name typed in the window, Enter saves, ESC gives up.
-void naming_input(EditSession& ui, int pressed) {
-    const int k = pressed >> 8, c = pressed & 0xff;
+void naming_input(EditSession& ui, int pressed, int character) {
+    const int k = pressed >> 8;
     if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
         std::string msg;
-        if (save_as(ui.ed, ui.name_text, msg)) {
+        if (save_as(ui.ed, ui.name.text, msg)) {
             ui.naming = false;
             ui.note.clear();
         }
@@ -695,10 +710,8 @@ void naming_input(EditSession& ui, int pressed) {
     } else if (k == KEY_ESC) {
         ui.naming = false;
         ui.message = "Save As given up: nothing written";
-    } else if (k == KEY_BACKSPACE) {
-        if (!ui.name_text.empty()) ui.name_text.pop_back();
-    } else if (c >= 32 && c < 127) {
-        ui.name_text += static_cast<char>(c);
+    } else {
+        edit_name(ui.name, k, character);
     }
 }
 
@@ -748,7 +761,7 @@ void take_keys(EditSession& ui, bool held) {
             continue;
         }
         if (ui.naming) {
-            naming_input(ui, pressed);
+            naming_input(ui, pressed, n < ui.in.chars.size() ? ui.in.chars[n] : pressed & 0xff);
             continue;
         }
         if (ui.asking_leave) {
@@ -771,7 +784,8 @@ void take_keys(EditSession& ui, bool held) {
         } else if (ctrl && k == KEY_S && ui.in.shift) {
             ui.drag = DRAG_NONE;
             ui.naming = true;
-            ui.name_text = proposed_name(ui.ed);
+            ui.name.text = proposed_name(ui.ed);
+            ui.name.cursor = ui.name.text.size();
             ui.message.clear();
         } else if (ctrl && k == KEY_S) {
             save(ui);
@@ -833,7 +847,7 @@ const int glyph = 8;  // the built-in font's cell, wide and high
 // Text at any position a level can put a label: the library's glyph drawing only clips what is
 // near the picture, so anything wholly off it is not drawn at all.
 void label(BITMAP* b, long long x, long long y, const std::string& s, int color, int bg) {
-    const long long w = static_cast<long long>(s.size()) * glyph;
+    const long long w = static_cast<long long>(char_count(s)) * glyph;
     if (x >= b->w || y >= b->h || x + w <= 0 || y + glyph <= 0) return;
     textout_ex(b, font, s.c_str(), static_cast<int>(x), static_cast<int>(y), color, bg);
 }
@@ -855,7 +869,7 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
             rectfill(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(255, 140, 0));
             rect(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(0, 0, 0));
         }
-    for (const std::vector<Finding>* list : {&ui.layout, &ui.idle})
+    for (const std::vector<Finding>* list : {&ui.layout, &ui.idle, &ui.route_findings})
         for (const Finding& f : *list)
             if (f.object >= 0 && static_cast<size_t>(f.object) < l.objects.size()) {
                 outline(b, shown_box(l.objects[static_cast<size_t>(f.object)]), ink(255, 40, 40), 0);
@@ -889,7 +903,7 @@ void text_line(BITMAP* b, int x, int y, const std::string& s, int color) { label
 // A line cut to `width` pixels, its end shown as "..." when cut.
 std::string abbreviated(const std::string& s, int width) {
     const size_t fits = static_cast<size_t>(std::max(width / glyph, 3));
-    return s.size() <= fits ? s : s.substr(0, fits - 3) + "...";
+    return char_count(s) <= fits ? s : s.substr(0, char_offset(s, fits - 3)) + "...";
 }
 
 // Text broken at spaces into lines of `width` pixels (a word longer than a line is broken where
@@ -905,7 +919,7 @@ std::vector<std::string> wrapped(const std::string& s, int width, size_t most) {
             out.push_back(abbreviated(s.substr(at), width));
             break;
         }
-        size_t end = at + fits;
+        size_t end = at + char_offset(s.substr(at), fits);
         if (end >= s.size()) {
             out.push_back(s.substr(at));
             break;
@@ -992,6 +1006,7 @@ void draw_status(EditSession& ui, BITMAP* f) {
         std::vector<std::string> found;
         for (const Finding& x : ui.layout) found.push_back(x.text);
         for (const Finding& x : ui.idle) found.push_back(x.text);
+        for (const Finding& x : ui.route_findings) found.push_back(x.text);
         if (!ui.idle_known) found.push_back("(checking the level left alone...)");
         if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
         const size_t room = rows > lines.size() ? rows - lines.size() : 0;
@@ -1005,10 +1020,13 @@ void draw_status(EditSession& ui, BITMAP* f) {
         text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
-// A box over the view: a title, then lines of text.
-void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines) {
-    const int x0 = 140, y0 = 180, x1 = 500, width = x1 - x0 - 28;
-    std::vector<std::string> shown;
+const int prompt_x0 = 140, prompt_y0 = 180, prompt_x1 = 500;
+const int prompt_text_x = prompt_x0 + 14, prompt_text_y = prompt_y0 + 34, prompt_line = 14;
+
+// A box over the view: a title, then `room` empty lines, then lines of text.
+void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines, int room = 0) {
+    const int x0 = prompt_x0, y0 = prompt_y0, x1 = prompt_x1, width = x1 - x0 - 28;
+    std::vector<std::string> shown(static_cast<size_t>(room));
     for (const std::string& l : lines)
         for (const std::string& w : wrapped(l, width, 3)) shown.push_back(w);
     const int y1 = std::max(290, y0 + 44 + 14 * static_cast<int>(shown.size()));
@@ -1016,7 +1034,7 @@ void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::str
     rect(f, x0, y0, x1, y1, ink(255, 230, 0));
     text_line(f, x0 + 14, y0 + 14, abbreviated(title, width), ink(255, 230, 0));
     for (size_t k = 0; k < shown.size(); ++k)
-        text_line(f, x0 + 14, y0 + 34 + 14 * static_cast<int>(k), shown[k], ink(240, 240, 240));
+        text_line(f, prompt_text_x, prompt_text_y + prompt_line * static_cast<int>(k), shown[k], ink(240, 240, 240));
 }
 
 void draw_leave_prompt(EditSession& ui, BITMAP* f) {
@@ -1027,11 +1045,21 @@ void draw_leave_prompt(EditSession& ui, BITMAP* f) {
         draw_prompt(f, "Leave the editor?", {"Q    leave", "ESC  go on editing"});
 }
 
+// The name on the box's first line, with its cursor: a bar before the character it is at. A name
+// longer than the line shows the part round the cursor.
 void draw_naming(EditSession& ui, BITMAP* f) {
-    const int fits = (500 - 140 - 28) / glyph - 1;
-    std::string shown = ui.name_text + "_";
-    if (static_cast<int>(shown.size()) > fits) shown = "..." + shown.substr(shown.size() - static_cast<size_t>(fits - 3));
-    draw_prompt(f, "Save as (Enter saves, ESC gives up)", {shown, "", ui.message});
+    draw_prompt(f, "Save as (Enter saves, ESC gives up)", {ui.message}, 2);
+    const std::string& t = ui.name.text;
+    const size_t fits = static_cast<size_t>((prompt_x1 - prompt_x0 - 28) / glyph) - 1;
+    const size_t cursor = char_count(t.substr(0, std::min(ui.name.cursor, t.size())));
+    // Some of what follows the cursor stays in sight.
+    const size_t after = std::min<size_t>(char_count(t) - cursor, 8);
+    const size_t first = cursor + after > fits ? cursor + after - fits : 0;
+    const size_t from = char_offset(t, first);
+    const std::string shown = t.substr(from, char_offset(t.substr(from), fits + 1));
+    text_line(f, prompt_text_x, prompt_text_y, shown, ink(240, 240, 240));
+    const int x = prompt_text_x + glyph * static_cast<int>(cursor - first) - 1;
+    vline(f, x, prompt_text_y - 2, prompt_text_y + glyph + 1, ink(255, 230, 0));
 }
 
 void draw_offer(EditSession& ui, BITMAP* f) {

@@ -29,6 +29,8 @@ struct EditInput {
                                      // after the release (the earlier ones were the key held before)
     std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
     std::vector<bool> shifted;       // Shift held at each of those presses, when known
+    std::vector<int> chars;          // the character each of those presses typed (Unicode), when known;
+                                     // else the low byte of the key, as readkey() gives it
     bool close = false;              // the window's close button was clicked
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };
@@ -70,6 +72,7 @@ struct EditSession {
     bool route_replayed = false;  // the route shown is the last one, still winning after a change
     RouteAnswer route;
     std::string route_line;
+    std::vector<Finding> route_findings;  // what the last search proved of the level as it stands
 
     bool playing = false;
     int deaths = 0;
@@ -83,7 +86,7 @@ struct EditSession {
     long play_ended = -1000;  // ticks when the last test play ended
 
     bool naming = false;      // Save As: the name being typed
-    std::string name_text;
+    NameLine name;
 
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;

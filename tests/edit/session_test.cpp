@@ -619,7 +619,7 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     keys({ctrl(KEY_S)});
     shift = false;
     ASSERT_TRUE(s.naming);
-    EXPECT_EQ(s.name_text, dir + "/broken-edited.kmp");
+    EXPECT_EQ(s.name.text, dir + "/broken-edited.kmp");
     // Back over "-edited.kmp", then a name of the player's own.
     for (int k = 0; k < 11; ++k) keys({press(KEY_BACKSPACE, 8)});
     type("2.kmp");
@@ -1253,6 +1253,145 @@ TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
     step(400, 200, 0, {ctrl(KEY_V)});
     ASSERT_EQ(objects().size(), 4u);
     EXPECT_EQ(objects()[3].type, OBJ_CRATE) << "Ctrl+V pastes what Ctrl+C copied";
+}
+
+}  // namespace
+
+namespace {
+
+// Save As takes the characters as typed, in UTF-8, at a cursor that Left, Right, Home, End,
+// Delete and Backspace move and edit by characters; the file is written under that name.
+TEST_F(Session, SaveAsKeepsLettersOutsideASCIIAndEditsAtTheCursor) {
+    const std::string dir = scratch_dir("session_save_as_utf8");
+    open(dir + "/l.kmp");
+    click(200, 300);
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    // The library's readkey() gives '^' for a character past 0xff; the character itself comes beside it.
+    auto typed = [&](const std::vector<int>& characters) {
+        for (const int c : characters) {
+            EditInput in;
+            in.mouse_x = 700;
+            in.mouse_y = 590;
+            in.keys = {press(c == ' ' ? KEY_SPACE : 0, c <= 0xff ? c : '^')};
+            in.chars = {c};
+            session_frame(s, in);
+        }
+    };
+    // Back to the folder, then "nïveau é", then ".kmp" after moving the cursor.
+    for (size_t k = 0; k < std::string("l.kmp").size(); ++k) keys({press(KEY_BACKSPACE, 8)});
+    typed({'n', 0xef, 'v', 'e', 'a', 'u', ' ', 0xe9, 0x20ac, 'x'});
+    keys({press(KEY_BACKSPACE, 8)});                            // the x
+    keys({press(KEY_LEFT), press(KEY_DEL, 127), press(KEY_END)});  // the euro sign
+    type(".kmp");
+    EXPECT_EQ(s.name.text, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
+    keys({press(KEY_HOME)});
+    EXPECT_EQ(s.name.cursor, 0u);
+    keys({press(KEY_END), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT)});
+    // The cursor is a bar on the name's line, before the character it is at (the "é"); one step
+    // left moves it one character's width.
+    auto bar = [&] {
+        draw_session(s);
+        std::vector<int> at;
+        for (int x = 150; x < 496; ++x)
+            if (is(frame, x, 180 + 34 + 3, 255, 230, 0) && is(frame, x, 180 + 34 + 6, 255, 230, 0)) at.push_back(x);
+        return at;
+    };
+    const std::vector<int> here = bar();
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_save_as_cursor.png", frame, false, error)) << error;
+    ASSERT_EQ(here.size(), 1u) << "one bar on the name's line";
+    keys({press(KEY_LEFT)});
+    EXPECT_EQ(bar(), std::vector<int>{here[0] - 8});
+    keys({press(KEY_RIGHT)});
+    keys({press(KEY_ENTER, 13)});
+    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_EQ(s.ed.path, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
+    MAP map;
+    EXPECT_EQ(load_map(map, (dir + "/n\xc3\xafveau \xc3\xa9.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), 1u);
+}
+
+// A click or a painted row begun at the level's edge starts inside it, on the grid, and raises no
+// finding of being off screen.
+TEST_F(Session, AnObjectPlacedOrPaintedAtTheEdgeStartsInsideTheLevel) {
+    const struct {
+        const char* what;
+        int key;
+        int x0, y0, x1, y1;  // a drag; a click where they are the same
+        int first_x, first_y;
+    } cases[] = {
+        {"ground painted from the left edge", KEY_2, 8, 460, 300, 460, 0, 448},
+        {"ground clicked at the left edge", KEY_2, 0, 460, 0, 460, 0, 448},
+        {"a crate clicked at the top left corner", KEY_1, 2, 2, 2, 2, 0, 0},
+        {"a robot clicked at the right edge", KEY_6, 639, 300, 639, 300, 592, 284},
+        {"a platform painted from the bottom edge up", KEY_4, 300, 479, 300, 300, 272, 464},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch_dir("session_edge") + "/l.kmp";
+        fs::remove(path);
+        renew();
+        open(path);
+        keys({press(c.key, '0' + c.key - KEY_0)});
+        if (c.x0 == c.x1 && c.y0 == c.y1) click(c.x0, c.y0);
+        else drag(c.x0, c.y0, c.x1, c.y1);
+        ASSERT_FALSE(objects().empty());
+        EXPECT_EQ(objects()[0].x, c.first_x);
+        EXPECT_EQ(objects()[0].y, c.first_y);
+        for (const object& o : objects()) {
+            EXPECT_GE(o.x, 0);
+            EXPECT_GE(o.y, 0);
+            EXPECT_LE(o.x + o.w, level_w);
+            EXPECT_LE(o.y + o.h, level_h);
+        }
+        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("off screen"), std::string::npos) << f.text;
+    }
+}
+
+// When the search has tried every way and none takes the key, the findings say so of the key, as
+// the manual promises; a key that is reached but a door that is not raises no such finding.
+TEST_F(Session, AKeyNoWayReachesIsAFindingOnceTheSearchHasProvedIt) {
+    const std::string ground = "[object-1]\ntype = 2\nx = 288\ny = 448\nw = 64\nh = 32\nsolid = 1\n";
+    const struct {
+        const char* what;
+        const char* key;
+        const char* door;
+        bool finding;
+    } cases[] = {
+        {"the key hangs out of reach", "x = 300\ny = 40\n", "x = 320\ny = 400\n", true},
+        {"the key is taken, the door is out of reach", "x = 330\ny = 432\n", "x = 300\ny = 20\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch_dir("session_key_reach") + "/l.kmp";
+        write_file(path, "[MAIN]\nobjects = 3\nplayerx = 300\nplayery = 424\n" + ground +
+                             "[object-2]\ntype = 3\nw = 24\nh = 16\n" + c.key + "[object-3]\ntype = 5\nw = 32\nh = 48\n" +
+                             c.door);
+        renew();
+        open(path);
+        ASSERT_EQ(objects().size(), 3u);
+        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("out of reach"), std::string::npos) << f.text;
+        keys({press(KEY_F5)});
+        ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+        EXPECT_NE(s.route_line.find("cannot be won"), std::string::npos) << s.route_line;
+        const bool found = std::any_of(s.route_findings.begin(), s.route_findings.end(), [](const Finding& f) {
+            return f.object == 1 && f.text.find("out of reach") != std::string::npos;
+        });
+        EXPECT_EQ(found, c.finding);
+        if (c.finding) {
+            ASSERT_EQ(s.route_findings.size(), 1u);
+            EXPECT_EQ(s.route_findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
+            // Listed with the others, and gone with the next change.
+            draw_session(s);
+            click(100, 100);
+            EXPECT_TRUE(s.route_findings.empty());
+        } else {
+            EXPECT_TRUE(s.route_findings.empty());
+        }
+    }
 }
 
 }  // namespace
