@@ -85,7 +85,10 @@ EditInput read_input(const GameState& g) {
     in.esc = key_held(g, KEY_ESC);
     static unsigned tail = 0;
     while (keypressed()) {
-        const int value = readkey();
+        // The character as typed (any Unicode value), and the key as readkey() gives it.
+        int scancode = 0;
+        const int typed = ureadkey(&scancode);
+        const int value = (typed <= 0xff ? typed : '^') | scancode << 8;
         bool shift = in.shift;
         for (unsigned t = tail; t != ring_head.load() && ring_head.load() - t <= press_ring; ++t)
             if (ring_key[t % press_ring].load() == value) {
@@ -95,6 +98,7 @@ EditInput read_input(const GameState& g) {
             }
         in.keys.push_back(value);
         in.shifted.push_back(shift);
+        in.chars.push_back(typed);
     }
     // Read after the presses, so that each press taken here that followed a release is counted.
     in.esc_let_go = esc_released.exchange(false);
@@ -145,6 +149,8 @@ int run(int argc, char** argv) {
         return 1;
     }
 
+    // Text in UTF-8: names typed in the window keep every letter, and are drawn so.
+    set_uformat(U_UTF8);
     name_the_window("wingless-edit", "Wingless-edit");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();
@@ -205,9 +211,10 @@ int run(int argc, char** argv) {
         session_frame(s, read_input(g));
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
-        // A test play needs its ticks on time; editing needs no more than about 60 frames a second,
-        // and leaves the rest of the machine to the searches.
-        rest(s.playing ? 1 : 12);
+        // About 60 frames a second, in a test play too: the ticks are counted by the timer and all
+        // of them run at the next frame, so a rest delays a tick by a few milliseconds but drops
+        // none, and the rest of the machine is left to the searches.
+        rest(12);
         const auto now = std::chrono::steady_clock::now();
         const int k = running(s.route_job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();
