@@ -199,6 +199,15 @@ void after_edit(EditSession& ui, bool changed, const std::string& what) {
 // ---------------------------------------------------------------------------------------------
 // Test play
 
+// In a test play the game reads every key but ESC: the editor takes ESC from the presses, so that
+// a press shorter than a tick ends the play too, and the press that ends it is the editor's own.
+int play_key_held(void* ctx, int scancode) {
+    const EditSession& ui = *static_cast<const EditSession*>(ctx);
+    if (scancode == KEY_ESC) return 0;
+    if (ui.game_key_held != nullptr) return ui.game_key_held(nullptr, scancode);
+    return scancode >= 0 && scancode < input_key_slots ? ui.g->platform.held.key[scancode] : 0;
+}
+
 void enter_play(EditSession& ui) {
     if (level(ui).objects.empty()) {
         ui.message = "nothing to play: the level has no objects";
@@ -208,6 +217,8 @@ void enter_play(EditSession& ui) {
     stage_level(g, level(ui).objects);
     g.platform.message = play_message;
     g.platform.ctx = &ui;
+    ui.game_key_held = g.platform.key_held;
+    g.platform.key_held = play_key_held;
     ui.playing = true;
     ui.deaths = 0;
     ui.play_ticks = 0;
@@ -220,9 +231,9 @@ void leave_play(EditSession& ui, const std::string& why) {
     ui.playing = false;
     g.platform.message = print_message;
     g.platform.ctx = nullptr;
+    g.platform.key_held = ui.game_key_held;
     ui.message = "test play: " + why + " after " + std::to_string(ui.play_ticks / 30) + " s, " +
                  std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths");
-    ui.swallow_esc = true;
     ui.play_ended = ui.ticks;
     stage_view(ui);
 }
@@ -747,10 +758,14 @@ void to_state(EditSession& ui, bool moved, const std::string& what) {
     ui.selected = ui.selection.empty() ? -1 : ui.selection.back();
 }
 
+bool repeated(const EditInput& in, size_t n) { return n < in.repeats.size() && in.repeats[n]; }
+
 void take_keys(EditSession& ui, bool held) {
     for (size_t n = 0; n < ui.in.keys.size(); ++n) {
         const int pressed = ui.in.keys[n];
         const int k = pressed >> 8;
+        // ESC held down asks nothing: only a press of its own leaves, answers or gives up.
+        if (k == KEY_ESC && repeated(ui.in, n)) continue;
         // Shift as it was at this press, where the window knows it.
         ui.in.shift = n < ui.in.shifted.size() ? ui.in.shifted[n] : held;
         // Ctrl as it was at the press (a quick Ctrl+S is over before the buffer is read): the
@@ -1080,19 +1095,21 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
 
 namespace {
 
-void drop_presses_before_let_go(EditInput& in) {
-    int esc_presses = 0;
-    for (const int k : in.keys) esc_presses += (k >> 8) == KEY_ESC;
-    int to_drop = esc_presses - in.esc_pressed_again;
-    for (size_t n = 0; n < in.keys.size() && to_drop > 0;) {
-        if ((in.keys[n] >> 8) != KEY_ESC) {
-            ++n;
-            continue;
-        }
-        in.keys.erase(in.keys.begin() + static_cast<long>(n));
-        if (n < in.shifted.size()) in.shifted.erase(in.shifted.begin() + static_cast<long>(n));
-        --to_drop;
+// An ESC pressed (not the repeat of one held) in a test play ends it; the keys pressed after it
+// in the same frame are the editor's.
+bool esc_ends_play(EditSession& s) {
+    std::vector<int>& keys = s.in.keys;
+    for (size_t n = 0; n < keys.size(); ++n) {
+        if ((keys[n] >> 8) != KEY_ESC || repeated(s.in, n)) continue;
+        leave_play(s, "ended");
+        auto drop = [n](auto& v) { v.erase(v.begin(), v.begin() + static_cast<long>(std::min(n + 1, v.size()))); };
+        drop(keys);
+        drop(s.in.chars);
+        drop(s.in.shifted);
+        drop(s.in.repeats);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -1106,20 +1123,15 @@ void session_frame(EditSession& s, const EditInput& in) {
         s.message = "the game ended";
     }
     if (s.playing) {
-        play_ticks(s, in.ticks);
+        // Before the ticks: the game's tick reads no ESC, and this press is over before the frame.
+        if (esc_ends_play(s)) key_input(s);
+        else play_ticks(s, in.ticks);
     } else {
         poll_jobs(s);
-        // Let go of, even when pressed again before this frame: that press is a new one, and the
-        // presses before the release were the held key's.
-        if (s.swallow_esc && in.esc_let_go) {
-            s.swallow_esc = false;
-            drop_presses_before_let_go(s.in);
-        }
-        if (s.swallow_esc && !in.esc) s.swallow_esc = false;
         // The pointer first: a click ends with its release, and a key pressed after it (Ctrl+S,
         // P) must find the change made.
         if (!s.asking_leave && !s.naming && !s.offering) mouse_input(s);
-        if (!s.swallow_esc) key_input(s);
+        key_input(s);
     }
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
@@ -1157,6 +1169,8 @@ bool keep_session(EditSession& s) {
 }
 
 void close_session(EditSession& s) {
+    // The game's platform gets its own keyboard and messages back.
+    if (s.playing) leave_play(s, "ended");
     end_background(s.idle_job);
     end_background(s.route_job);
 }

@@ -29,6 +29,7 @@ std::string shipped(int k) { return std::string(WINGLESS_SOURCE_DIR) + "/data/le
 
 int press(int scancode, int ascii = 0) { return scancode << 8 | ascii; }
 int ctrl(int letter_scancode) { return press(letter_scancode, letter_scancode - KEY_A + 1); }
+const int esc = KEY_ESC << 8 | 27;
 
 struct Pixel {
     int r, g, b;
@@ -75,13 +76,21 @@ protected:
         in.mouse_y = y;
         in.buttons = buttons;
         in.shift = shift;
-        in.esc = g->platform.held.key[KEY_ESC] != 0;
         in.keys = std::move(keys);
         in.clicked = clicked;
         in.ticks = ticks;
         session_frame(s, in);
     }
     void keys(std::vector<int> k) { step(700, 590, 0, std::move(k)); }
+    // The keyboard's repeats of a key held down: presses with no release between them.
+    void repeats(int key, int count) {
+        EditInput in;
+        in.mouse_x = 700;
+        in.mouse_y = 590;
+        in.keys.assign(static_cast<size_t>(count), key);
+        in.repeats.assign(static_cast<size_t>(count), true);
+        session_frame(s, in);
+    }
     void type(const std::string& text) {
         for (const char c : text) keys({press(0, c)});
     }
@@ -104,7 +113,6 @@ protected:
             EditInput in;
             in.mouse_x = 700;
             in.mouse_y = 590;
-            in.esc = g->platform.held.key[KEY_ESC] != 0;
             in.ticks = ticks;
             session_frame(s, in);
             if (ticks == 0) usleep(2000);
@@ -283,12 +291,11 @@ TEST_F(Session, ATestPlayCountsDeathsAndESCReturnsToEditingExactlyAsBefore) {
     draw_session(s);
     EXPECT_FALSE(is(frame, edit_view_w + 4, 4, 70, 80, 130)) << "the palette is not shown in a test play";
 
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    // Still held: not taken as a wish to leave.
-    keys({press(KEY_ESC, 27)});
+    keys({esc});
+    EXPECT_FALSE(s.playing);
+    // Still held: its repeats are not taken as a wish to leave.
+    repeats(esc, 2);
     EXPECT_FALSE(s.asking_leave);
-    g->platform.held.key[KEY_ESC] = 0;
     EXPECT_EQ(s.kind, OBJ_GOAL);
     EXPECT_FALSE(s.grid);
     EXPECT_EQ(s.selected, 0);
@@ -514,9 +521,8 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     ASSERT_TRUE(s.playing);
     ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
     draw_session(s);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({ctrl(KEY_S)});
     MAP map;
     ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
@@ -700,9 +706,8 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     open(dir + "/l.kmp");
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({press(KEY_ESC, 27)});  // the second press, just after
     EXPECT_FALSE(s.done);
     EXPECT_TRUE(s.asking_leave);
@@ -715,39 +720,76 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     EXPECT_TRUE(s.done);
 }
 
-// The ESC that ended a test play, still held, repeats: no press of it is taken. Let go of and
-// pressed again before the next frame looks (held again as it does), the new press is taken,
-// and only it: the presses before the release were the held key's.
-TEST_F(Session, APlaysESCHeldIsSwallowedButANewPressIsTakenHoweverQuick) {
+// In a test play every ESC pressed ends it, however short (the game's tick, which looks at the
+// held keys 30 times a second, missed a press of a few milliseconds), and only the play: the
+// game's tick never sees ESC. After it, the held key's repeats are no presses; every press of its
+// own is taken, whenever it comes: at once, in the same frame as the one that ended the play, or
+// later.
+TEST_F(Session, EveryESCPressInAndAfterATestPlayIsTakenAndNoRepeat) {
     const struct {
         const char* what;
-        int repeats_before;  // presses of the held key in the same frame as the new one
-    } cases[] = {{"the new press alone", 0}, {"after a press of the held key", 1}, {"after two", 2}};
+        std::vector<int> ending_frame;   // the keys of the frame the play ends in
+        std::vector<bool> ending_repeats;
+        int held_frames;                 // frames of the held key's repeats after it
+        int ticks_after;                 // ticks before the new press (after a lone ending press)
+        bool asks;                       // the new press, or the second press in the ending frame, asks
+    } cases[] = {
+        {"a press then a new press in the next frame", {esc}, {false}, 0, 0, true},
+        {"both presses in one frame", {esc, esc}, {false, false}, 0, 0, true},
+        {"a press, held, then a new press", {esc}, {false}, 3, 0, true},
+        {"a press, held, a new press 20 ticks later", {esc}, {false}, 3, 20, true},
+        {"a press, held, a new press 29 ticks later", {esc}, {false}, 1, 29, true},
+        {"a press and a repeat of it in one frame", {esc, esc}, {false, true}, 2, 0, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = scratch_dir("session_esc_again");
+        const std::string dir = scratch_dir("session_esc_every");
         fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
         renew();
         open(dir + "/l.kmp");
-        click(300, 40);  // unsaved: ESC asks, and a second ESC would close the question again
         keys({press(KEY_T, 't')});
         ASSERT_TRUE(s.playing);
-        g->platform.held.key[KEY_ESC] = 1;
-        ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-        EditInput held;
-        held.esc = true;
-        held.keys = {press(KEY_ESC, 27)};  // a repeat of the held key
-        session_frame(s, held);
-        EXPECT_FALSE(s.asking_leave);
-        EditInput again;
-        again.esc = true;
-        again.esc_let_go = true;
-        again.esc_pressed_again = 1;
-        again.keys.assign(static_cast<size_t>(c.repeats_before) + 1, press(KEY_ESC, 27));
-        session_frame(s, again);
-        EXPECT_TRUE(s.asking_leave);
-        g->platform.held.key[KEY_ESC] = 0;
+        step(700, 590, 0, {}, 0, 3);  // some ticks of play
+        // The ESC press came and went between two frames: the tick never saw it held.
+        EditInput ending;
+        ending.keys = c.ending_frame;
+        ending.repeats = c.ending_repeats;
+        ending.ticks = 1;
+        session_frame(s, ending);
+        EXPECT_FALSE(s.playing) << "the press did not end the play";
+        EXPECT_NE(s.message.find("test play: ended"), std::string::npos) << s.message;
+        for (int k = 0; k < c.held_frames; ++k) repeats(esc, 1);
+        if (c.ending_frame.size() == 1) {
+            EXPECT_FALSE(s.asking_leave) << "the press that ended the play, or its repeats, asked";
+            if (c.ticks_after > 0) step(700, 590, 0, {}, 0, c.ticks_after);
+            keys({esc});
+        }
+        EXPECT_EQ(s.asking_leave, c.asks);
+        EXPECT_FALSE(s.done);
     }
+}
+
+// The game's tick in a test play does not read ESC: the play goes on while it is held (the
+// editor ends it on the press), and the keys the game does read still reach it.
+TEST_F(Session, TheTestPlaysTickReadsEveryKeyButESC) {
+    const std::string dir = scratch_dir("session_esc_tick");
+    fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
+    open(dir + "/l.kmp");
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 30; }, 3));
+    const int x0 = g->ps.player.x;
+    g->platform.held.key[KEY_ESC] = 1;
+    g->platform.held.key[KEY_RIGHT] = 1;
+    step(700, 590, 0, {}, 0, 10);
+    g->platform.held.key[KEY_ESC] = 0;
+    g->platform.held.key[KEY_RIGHT] = 0;
+    EXPECT_TRUE(s.playing);
+    EXPECT_GT(g->ps.player.x, x0) << "RIGHT held did not reach the game";
+    keys({esc});
+    EXPECT_FALSE(s.playing);
+    // Editing again, the game reads ESC as before.
+    EXPECT_EQ(g->platform.key_held, nullptr);
 }
 
 }  // namespace
@@ -1066,9 +1108,8 @@ TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
     ASSERT_TRUE(fs::exists(recovery_file(path)));
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({press(KEY_ESC, 27)});
     ASSERT_TRUE(s.asking_leave);
     keys({press(KEY_Q, 'q')});
