@@ -2,6 +2,7 @@
 # Installing the game where Debian puts games (prefix /usr):
 #   games/wingless                       the launcher: starts the game in its content directory
 #   lib/games/wingless/wingless          the program
+#   lib/games/wingless/wingless-check-level   the launcher's test of a player's level
 #   share/games/wingless/                the pictures and levels (the game's working directory)
 #   share/applications/io.github.wingless.wingless.desktop   the desktop entry
 #   share/metainfo/io.github.wingless.wingless.metainfo.xml  the software centres' entry
@@ -91,7 +92,7 @@ foreach(program wingless wingless-edit)
 endforeach()
 
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
-install(TARGETS wingless RUNTIME DESTINATION lib/games/wingless)
+install(TARGETS wingless wingless-check-level RUNTIME DESTINATION lib/games/wingless)
 # Debian also strips the compilers' notes (.comment), which strip alone keeps.
 function(wingless_strip_notes program)
   install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
@@ -102,6 +103,7 @@ function(wingless_strip_notes program)
                 endif()")
 endfunction()
 wingless_strip_notes(wingless)
+wingless_strip_notes(wingless-check-level)
 install(FILES ${WINGLESS_CONTENT_DIR}/datafile.dat ${WINGLESS_CONTENT_DIR}/sounds.dat ${WINGLESS_CONTENT_DIR}/music.dat ${WINGLESS_LOOSE_CONTENT} ${WINGLESS_LEVEL_OUTPUTS}
         DESTINATION share/games/wingless)
 install(FILES ${WINGLESS_DIST}/${WINGLESS_ID}.desktop DESTINATION share/applications)

@@ -87,6 +87,7 @@ void route_work(const std::vector<object>& list, SearchLimits limits, Answer& ou
     a.ticks = r.ticks;
     a.states = r.states;
     a.shortest = r.shortest;
+    a.key_unreached = r.key_unreached;
     if (r.outcome != ROUTE_FOUND) return;
     Script script;
     std::string error;

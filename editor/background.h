@@ -23,6 +23,7 @@ struct RouteAnswer {
     bool shortest = false;
     std::string script;  // the route as a replay script, when one was found
     Trace trace;         // the route played from the start
+    bool key_unreached = false;  // ROUTE_NONE, and no way even takes the key
 };
 
 // What a run hands back.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/editing.h"
 
+#include <allegro.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,18 +165,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
     }
     if (status != LOAD_OK) {
         e.may_overwrite = false;
-        std::string why;
-        switch (status) {
-            case LOAD_UNREADABLE:
-                why = exists && !S_ISREG(st.st_mode) ? "it is not a plain file" : "it cannot be read (permissions?)";
-                break;
-            case LOAD_BAD_COUNT: why = "it is not a level file ([MAIN] has no objects count of 0 or more)"; break;
-            case LOAD_TOO_LARGE:
-                why = "it is too large for the game (over " + std::to_string(max_level_file_bytes / (1024 * 1024)) +
-                      " MiB or " + std::to_string(max_level_objects) + " objects)";
-                break;
-            default: why = "the game's reader refuses it (" + std::to_string(status) + ")"; break;
-        }
+        const std::string why = load_failure(status, path.c_str());
         message = "cannot open " + path + ": " + why + "; an empty level is shown and the file is left as it is";
         return OPEN_REFUSED;
     }
@@ -488,6 +478,84 @@ bool save_as(Editor& e, const std::string& path, std::string& message) {
 }
 
 std::string user_level_dir() { return home_based("XDG_DATA_HOME", ".local/share") + "/wingless/levels"; }
+
+bool append_utf8(std::string& s, int c) {
+    if (c < 32 || c == 127 || (c >= 0x80 && c < 0xa0) || (c >= 0xd800 && c < 0xe000) || c > 0x10ffff) return false;
+    const unsigned u = static_cast<unsigned>(c);
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xc0 | u >> 6);
+        s += static_cast<char>(0x80 | (u & 0x3f));
+    } else if (u < 0x10000) {
+        s += static_cast<char>(0xe0 | u >> 12);
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3f));
+        s += static_cast<char>(0x80 | (u & 0x3f));
+    } else {
+        s += static_cast<char>(0xf0 | u >> 18);
+        s += static_cast<char>(0x80 | (u >> 12 & 0x3f));
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3f));
+        s += static_cast<char>(0x80 | (u & 0x3f));
+    }
+    return true;
+}
+
+namespace {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+}  // namespace
+
+size_t next_char(const std::string& s, size_t at) {
+    if (at >= s.size()) return s.size();
+    ++at;
+    while (at < s.size() && continuation(s[at])) ++at;
+    return at;
+}
+
+size_t prev_char(const std::string& s, size_t at) {
+    if (at == 0) return 0;
+    at = std::min(at, s.size()) - 1;
+    while (at > 0 && continuation(s[at])) --at;
+    return at;
+}
+
+size_t char_count(const std::string& s) {
+    size_t n = 0;
+    for (const char c : s) n += !continuation(c);
+    return n;
+}
+
+size_t char_offset(const std::string& s, size_t n) {
+    size_t at = 0;
+    for (; n > 0 && at < s.size(); --n) at = next_char(s, at);
+    return at;
+}
+
+bool edit_name(NameLine& line, int scancode, int character) {
+    std::string& t = line.text;
+    size_t& at = line.cursor;
+    at = std::min(at, t.size());
+    if (scancode == KEY_LEFT) {
+        at = prev_char(t, at);
+    } else if (scancode == KEY_RIGHT) {
+        at = next_char(t, at);
+    } else if (scancode == KEY_HOME) {
+        at = 0;
+    } else if (scancode == KEY_END) {
+        at = t.size();
+    } else if (scancode == KEY_BACKSPACE) {
+        const size_t from = prev_char(t, at);
+        t.erase(from, at - from);
+        at = from;
+    } else if (scancode == KEY_DEL || scancode == KEY_DEL_PAD) {
+        t.erase(at, next_char(t, at) - at);
+    } else {
+        std::string typed;
+        if (!append_utf8(typed, character)) return false;
+        t.insert(at, typed);
+        at += typed.size();
+    }
+    return true;
+}
 
 std::string proposed_name(const Editor& e) {
     std::string name = base_name(e.path);

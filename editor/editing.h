@@ -98,6 +98,29 @@ bool save_level(Editor& e, std::string& message);
 // A directory or a file there that is not a level is refused, and the level stays as it was.
 bool save_as(Editor& e, const std::string& path, std::string& message);
 
+// Text typed into the window is kept in UTF-8, file names too; positions in it are byte offsets
+// at the start of a character.
+// The character c (a Unicode value) appended in UTF-8; false, with nothing appended, for a control
+// character or a value that is no character.
+bool append_utf8(std::string& s, int c);
+// The start of the character after, or before, the one at byte `at`.
+size_t next_char(const std::string& s, size_t at);
+size_t prev_char(const std::string& s, size_t at);
+// The number of characters of s (each shown one glyph wide).
+size_t char_count(const std::string& s);
+// The byte offset of character n of s (its size when it has fewer).
+size_t char_offset(const std::string& s, size_t n);
+
+// The line a name is typed on, its cursor a byte offset into the text.
+struct NameLine {
+    std::string text;
+    size_t cursor = 0;
+};
+// One key of the library's key buffer on the line: a character (Unicode) is put in at the
+// cursor; Left, Right, Home and End move the cursor and Backspace and Delete remove a character,
+// all by characters, never by bytes. False when the key is none of these.
+bool edit_name(NameLine& line, int scancode, int character);
+
 // The player's own level folder: $XDG_DATA_HOME/wingless/levels, or ~/.local/share/wingless/levels.
 std::string user_level_dir();
 // The name Save As proposes: the level's own when its folder can be written, else the same name

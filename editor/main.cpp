@@ -43,31 +43,30 @@ END_OF_FUNCTION(on_mouse)
 
 void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-edit: %s\n", text); }
 
-// ESC let go of since the last frame, and pressed how often since: a quick release and new press
-// are over before the frame looks at the held keys. The library reports no release between a
-// held key's repeats.
-std::atomic<bool> esc_released{false};
-std::atomic<int> esc_pressed_since{0};
+// Which keys are down, as the library reports their presses and releases, and whether the last
+// press was of a key already down: the keyboard's repeat of a held key, which the library reports
+// as presses with no release between them.
+std::atomic<bool> key_down[128];
+std::atomic<bool> last_press_repeats{false};
 void on_scancode(int scancode) {
-    if (scancode == KEY_ESC) {
-        esc_pressed_since.fetch_add(1);
-    } else if (scancode == (KEY_ESC | 0x80)) {
-        esc_pressed_since.store(0);
-        esc_released.store(true);
-    }
+    if (scancode & 0x80) key_down[scancode & 0x7f].store(false);
+    else last_press_repeats.store(key_down[scancode & 0x7f].exchange(true));
 }
 END_OF_FUNCTION(on_scancode)
 
-// Shift as it was at each key's press: a quick Ctrl+Shift+S is over before the frame looks at the
-// held keys. The library calls this as it buffers a press; the frame matches them by value.
+// Shift as it was at each key's press (a quick Ctrl+Shift+S is over before the frame looks at the
+// held keys), and whether the press repeats a held key. The library calls this as it buffers a
+// press, just after on_scancode; the frame matches them by value.
 const unsigned press_ring = 256;
 std::atomic<int> ring_key[press_ring];
 std::atomic<bool> ring_shift[press_ring];
+std::atomic<bool> ring_repeat[press_ring];
 std::atomic<unsigned> ring_head{0};
 int on_key(int value) {
     const unsigned h = ring_head.load();
     ring_key[h % press_ring].store(value);
     ring_shift[h % press_ring].store((key_shifts & KB_SHIFT_FLAG) != 0);
+    ring_repeat[h % press_ring].store(last_press_repeats.load());
     ring_head.store(h + 1);
     return value;
 }
@@ -82,23 +81,25 @@ EditInput read_input(const GameState& g) {
     in.buttons = pointer_buttons(g);
     in.clicked = pressed_buttons.exchange(0);
     in.shift = key_held(g, KEY_LSHIFT) || key_held(g, KEY_RSHIFT);
-    in.esc = key_held(g, KEY_ESC);
     static unsigned tail = 0;
     while (keypressed()) {
-        const int value = readkey();
-        bool shift = in.shift;
+        // The character as typed (any Unicode value), and the key as readkey() gives it.
+        int scancode = 0;
+        const int typed = ureadkey(&scancode);
+        const int value = (typed <= 0xff ? typed : '^') | scancode << 8;
+        bool shift = in.shift, repeat = false;
         for (unsigned t = tail; t != ring_head.load() && ring_head.load() - t <= press_ring; ++t)
             if (ring_key[t % press_ring].load() == value) {
                 shift = ring_shift[t % press_ring].load();
+                repeat = ring_repeat[t % press_ring].load();
                 tail = t + 1;
                 break;
             }
         in.keys.push_back(value);
         in.shifted.push_back(shift);
+        in.repeats.push_back(repeat);
+        in.chars.push_back(typed);
     }
-    // Read after the presses, so that each press taken here that followed a release is counted.
-    in.esc_let_go = esc_released.exchange(false);
-    in.esc_pressed_again = esc_pressed_since.exchange(0);
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
     return in;
@@ -145,6 +146,8 @@ int run(int argc, char** argv) {
         return 1;
     }
 
+    // Text in UTF-8: names typed in the window keep every letter, and are drawn so.
+    set_uformat(U_UTF8);
     name_the_window("wingless-edit", "Wingless-edit");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();
@@ -205,9 +208,10 @@ int run(int argc, char** argv) {
         session_frame(s, read_input(g));
         draw_session(s);
         blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
-        // A test play needs its ticks on time; editing needs no more than about 60 frames a second,
-        // and leaves the rest of the machine to the searches.
-        rest(s.playing ? 1 : 12);
+        // About 60 frames a second, in a test play too: the ticks are counted by the timer and all
+        // of them run at the next frame, so a rest delays a tick by a few milliseconds but drops
+        // none, and the rest of the machine is left to the searches.
+        rest(12);
         const auto now = std::chrono::steady_clock::now();
         const int k = running(s.route_job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();

@@ -123,6 +123,7 @@ void level_changed(EditSession& ui) {
     const std::vector<Finding> overlaps = overlap_findings(l.objects);
     ui.layout.insert(ui.layout.end(), overlaps.begin(), overlaps.end());
     ui.idle.clear();
+    ui.route_findings.clear();
     ui.idle_known = false;
     start_background(ui.idle_job, [list](Answer& out, const std::atomic<bool>&) { idle_work(list, out); });
     cancel_background(ui.route_job);
@@ -145,6 +146,12 @@ void route_answered(EditSession& ui, const RouteAnswer& a) {
                         (a.outcome == ROUTE_CAPPED ? "a shorter one: " + gave_up : "none shorter found") + ")";
     } else if (a.outcome == ROUTE_NONE) {
         ui.route_line = "route: none - every way was tried, the level cannot be won";
+        // The search proves more than the rules can: which of the level's things no way reaches.
+        const std::vector<object>& list = level(ui).objects;
+        for (size_t i = 0; i < list.size() && a.key_unreached; ++i)
+            if (list[i].type == OBJ_KEY)
+                ui.route_findings.push_back(
+                    Finding{static_cast<int>(i), describe(list[i], i) + ": out of reach, no way from the start takes it"});
     } else {
         ui.route_line = "route: " + gave_up + ", so nothing is proven";
     }
@@ -192,6 +199,15 @@ void after_edit(EditSession& ui, bool changed, const std::string& what) {
 // ---------------------------------------------------------------------------------------------
 // Test play
 
+// In a test play the game reads every key but ESC: the editor takes ESC from the presses, so that
+// a press shorter than a tick ends the play too, and the press that ends it is the editor's own.
+int play_key_held(void* ctx, int scancode) {
+    const EditSession& ui = *static_cast<const EditSession*>(ctx);
+    if (scancode == KEY_ESC) return 0;
+    if (ui.game_key_held != nullptr) return ui.game_key_held(nullptr, scancode);
+    return scancode >= 0 && scancode < input_key_slots ? ui.g->platform.held.key[scancode] : 0;
+}
+
 void enter_play(EditSession& ui) {
     if (level(ui).objects.empty()) {
         ui.message = "nothing to play: the level has no objects";
@@ -201,6 +217,8 @@ void enter_play(EditSession& ui) {
     stage_level(g, level(ui).objects);
     g.platform.message = play_message;
     g.platform.ctx = &ui;
+    ui.game_key_held = g.platform.key_held;
+    g.platform.key_held = play_key_held;
     ui.playing = true;
     ui.deaths = 0;
     ui.play_ticks = 0;
@@ -213,9 +231,9 @@ void leave_play(EditSession& ui, const std::string& why) {
     ui.playing = false;
     g.platform.message = print_message;
     g.platform.ctx = nullptr;
+    g.platform.key_held = ui.game_key_held;
     ui.message = "test play: " + why + " after " + std::to_string(ui.play_ticks / 30) + " s, " +
                  std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths");
-    ui.swallow_esc = true;
     ui.play_ended = ui.ticks;
     stage_view(ui);
 }
@@ -291,10 +309,18 @@ void choose(EditSession& ui, std::vector<int> which) {
     keep_selection(ui.ed, which);
 }
 
-// A new object of the picked kind centred on the pointer, its feet on the grid.
+// A new object of the picked kind centred on the pointer, its feet on the grid, and inside the
+// level: one placed or painted from near an edge starts at the edge, not past it.
 bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
     const ObjectKind* p = kind_of(ui.kind);
-    return p != nullptr && new_object(ui.kind, snapped(ui, mx - p->w / 2), snapped_feet(ui, my - p->h / 2, p->h), o);
+    if (p == nullptr) return false;
+    const bool grid = !free_placement(ui);
+    // The places nearest the edges that keep the corner, or the feet, on the grid.
+    const int far_x = level_w - p->w - (grid ? (level_w - p->w) % grid_step : 0);
+    const int near_y = grid ? (grid_step - p->h % grid_step) % grid_step : 0;
+    const int x = std::clamp(snapped(ui, mx - p->w / 2), 0, far_x);
+    const int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    return new_object(ui.kind, x, y, o);
 }
 
 void pick_kind(EditSession& ui, int kind) {
@@ -683,11 +709,11 @@ void offer_input(EditSession& ui, int k) {
 }
 
 // Save As: the name typed in the window, Enter saves, ESC gives up.
-void naming_input(EditSession& ui, int pressed) {
-    const int k = pressed >> 8, c = pressed & 0xff;
+void naming_input(EditSession& ui, int pressed, int character) {
+    const int k = pressed >> 8;
     if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
         std::string msg;
-        if (save_as(ui.ed, ui.name_text, msg)) {
+        if (save_as(ui.ed, ui.name.text, msg)) {
             ui.naming = false;
             ui.note.clear();
         }
@@ -695,10 +721,8 @@ void naming_input(EditSession& ui, int pressed) {
     } else if (k == KEY_ESC) {
         ui.naming = false;
         ui.message = "Save As given up: nothing written";
-    } else if (k == KEY_BACKSPACE) {
-        if (!ui.name_text.empty()) ui.name_text.pop_back();
-    } else if (c >= 32 && c < 127) {
-        ui.name_text += static_cast<char>(c);
+    } else {
+        edit_name(ui.name, k, character);
     }
 }
 
@@ -734,10 +758,14 @@ void to_state(EditSession& ui, bool moved, const std::string& what) {
     ui.selected = ui.selection.empty() ? -1 : ui.selection.back();
 }
 
+bool repeated(const EditInput& in, size_t n) { return n < in.repeats.size() && in.repeats[n]; }
+
 void take_keys(EditSession& ui, bool held) {
     for (size_t n = 0; n < ui.in.keys.size(); ++n) {
         const int pressed = ui.in.keys[n];
         const int k = pressed >> 8;
+        // ESC held down asks nothing: only a press of its own leaves, answers or gives up.
+        if (k == KEY_ESC && repeated(ui.in, n)) continue;
         // Shift as it was at this press, where the window knows it.
         ui.in.shift = n < ui.in.shifted.size() ? ui.in.shifted[n] : held;
         // Ctrl as it was at the press (a quick Ctrl+S is over before the buffer is read): the
@@ -748,7 +776,7 @@ void take_keys(EditSession& ui, bool held) {
             continue;
         }
         if (ui.naming) {
-            naming_input(ui, pressed);
+            naming_input(ui, pressed, n < ui.in.chars.size() ? ui.in.chars[n] : pressed & 0xff);
             continue;
         }
         if (ui.asking_leave) {
@@ -771,7 +799,8 @@ void take_keys(EditSession& ui, bool held) {
         } else if (ctrl && k == KEY_S && ui.in.shift) {
             ui.drag = DRAG_NONE;
             ui.naming = true;
-            ui.name_text = proposed_name(ui.ed);
+            ui.name.text = proposed_name(ui.ed);
+            ui.name.cursor = ui.name.text.size();
             ui.message.clear();
         } else if (ctrl && k == KEY_S) {
             save(ui);
@@ -833,7 +862,7 @@ const int glyph = 8;  // the built-in font's cell, wide and high
 // Text at any position a level can put a label: the library's glyph drawing only clips what is
 // near the picture, so anything wholly off it is not drawn at all.
 void label(BITMAP* b, long long x, long long y, const std::string& s, int color, int bg) {
-    const long long w = static_cast<long long>(s.size()) * glyph;
+    const long long w = static_cast<long long>(char_count(s)) * glyph;
     if (x >= b->w || y >= b->h || x + w <= 0 || y + glyph <= 0) return;
     textout_ex(b, font, s.c_str(), static_cast<int>(x), static_cast<int>(y), color, bg);
 }
@@ -855,7 +884,7 @@ void draw_edit_overlay(EditSession& ui, BITMAP* b) {
             rectfill(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(255, 140, 0));
             rect(b, m.x, m.y, m.x + m.w - 1, m.y + m.h - 1, ink(0, 0, 0));
         }
-    for (const std::vector<Finding>* list : {&ui.layout, &ui.idle})
+    for (const std::vector<Finding>* list : {&ui.layout, &ui.idle, &ui.route_findings})
         for (const Finding& f : *list)
             if (f.object >= 0 && static_cast<size_t>(f.object) < l.objects.size()) {
                 outline(b, shown_box(l.objects[static_cast<size_t>(f.object)]), ink(255, 40, 40), 0);
@@ -889,7 +918,7 @@ void text_line(BITMAP* b, int x, int y, const std::string& s, int color) { label
 // A line cut to `width` pixels, its end shown as "..." when cut.
 std::string abbreviated(const std::string& s, int width) {
     const size_t fits = static_cast<size_t>(std::max(width / glyph, 3));
-    return s.size() <= fits ? s : s.substr(0, fits - 3) + "...";
+    return char_count(s) <= fits ? s : s.substr(0, char_offset(s, fits - 3)) + "...";
 }
 
 // Text broken at spaces into lines of `width` pixels (a word longer than a line is broken where
@@ -905,7 +934,7 @@ std::vector<std::string> wrapped(const std::string& s, int width, size_t most) {
             out.push_back(abbreviated(s.substr(at), width));
             break;
         }
-        size_t end = at + fits;
+        size_t end = at + char_offset(s.substr(at), fits);
         if (end >= s.size()) {
             out.push_back(s.substr(at));
             break;
@@ -992,6 +1021,7 @@ void draw_status(EditSession& ui, BITMAP* f) {
         std::vector<std::string> found;
         for (const Finding& x : ui.layout) found.push_back(x.text);
         for (const Finding& x : ui.idle) found.push_back(x.text);
+        for (const Finding& x : ui.route_findings) found.push_back(x.text);
         if (!ui.idle_known) found.push_back("(checking the level left alone...)");
         if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
         const size_t room = rows > lines.size() ? rows - lines.size() : 0;
@@ -1005,10 +1035,13 @@ void draw_status(EditSession& ui, BITMAP* f) {
         text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
-// A box over the view: a title, then lines of text.
-void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines) {
-    const int x0 = 140, y0 = 180, x1 = 500, width = x1 - x0 - 28;
-    std::vector<std::string> shown;
+const int prompt_x0 = 140, prompt_y0 = 180, prompt_x1 = 500;
+const int prompt_text_x = prompt_x0 + 14, prompt_text_y = prompt_y0 + 34, prompt_line = 14;
+
+// A box over the view: a title, then `room` empty lines, then lines of text.
+void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::string>& lines, int room = 0) {
+    const int x0 = prompt_x0, y0 = prompt_y0, x1 = prompt_x1, width = x1 - x0 - 28;
+    std::vector<std::string> shown(static_cast<size_t>(room));
     for (const std::string& l : lines)
         for (const std::string& w : wrapped(l, width, 3)) shown.push_back(w);
     const int y1 = std::max(290, y0 + 44 + 14 * static_cast<int>(shown.size()));
@@ -1016,7 +1049,7 @@ void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::str
     rect(f, x0, y0, x1, y1, ink(255, 230, 0));
     text_line(f, x0 + 14, y0 + 14, abbreviated(title, width), ink(255, 230, 0));
     for (size_t k = 0; k < shown.size(); ++k)
-        text_line(f, x0 + 14, y0 + 34 + 14 * static_cast<int>(k), shown[k], ink(240, 240, 240));
+        text_line(f, prompt_text_x, prompt_text_y + prompt_line * static_cast<int>(k), shown[k], ink(240, 240, 240));
 }
 
 void draw_leave_prompt(EditSession& ui, BITMAP* f) {
@@ -1027,11 +1060,21 @@ void draw_leave_prompt(EditSession& ui, BITMAP* f) {
         draw_prompt(f, "Leave the editor?", {"Q    leave", "ESC  go on editing"});
 }
 
+// The name on the box's first line, with its cursor: a bar before the character it is at. A name
+// longer than the line shows the part round the cursor.
 void draw_naming(EditSession& ui, BITMAP* f) {
-    const int fits = (500 - 140 - 28) / glyph - 1;
-    std::string shown = ui.name_text + "_";
-    if (static_cast<int>(shown.size()) > fits) shown = "..." + shown.substr(shown.size() - static_cast<size_t>(fits - 3));
-    draw_prompt(f, "Save as (Enter saves, ESC gives up)", {shown, "", ui.message});
+    draw_prompt(f, "Save as (Enter saves, ESC gives up)", {ui.message}, 2);
+    const std::string& t = ui.name.text;
+    const size_t fits = static_cast<size_t>((prompt_x1 - prompt_x0 - 28) / glyph) - 1;
+    const size_t cursor = char_count(t.substr(0, std::min(ui.name.cursor, t.size())));
+    // Some of what follows the cursor stays in sight.
+    const size_t after = std::min<size_t>(char_count(t) - cursor, 8);
+    const size_t first = cursor + after > fits ? cursor + after - fits : 0;
+    const size_t from = char_offset(t, first);
+    const std::string shown = t.substr(from, char_offset(t.substr(from), fits + 1));
+    text_line(f, prompt_text_x, prompt_text_y, shown, ink(240, 240, 240));
+    const int x = prompt_text_x + glyph * static_cast<int>(cursor - first) - 1;
+    vline(f, x, prompt_text_y - 2, prompt_text_y + glyph + 1, ink(255, 230, 0));
 }
 
 void draw_offer(EditSession& ui, BITMAP* f) {
@@ -1052,19 +1095,21 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
 
 namespace {
 
-void drop_presses_before_let_go(EditInput& in) {
-    int esc_presses = 0;
-    for (const int k : in.keys) esc_presses += (k >> 8) == KEY_ESC;
-    int to_drop = esc_presses - in.esc_pressed_again;
-    for (size_t n = 0; n < in.keys.size() && to_drop > 0;) {
-        if ((in.keys[n] >> 8) != KEY_ESC) {
-            ++n;
-            continue;
-        }
-        in.keys.erase(in.keys.begin() + static_cast<long>(n));
-        if (n < in.shifted.size()) in.shifted.erase(in.shifted.begin() + static_cast<long>(n));
-        --to_drop;
+// An ESC pressed (not the repeat of one held) in a test play ends it; the keys pressed after it
+// in the same frame are the editor's.
+bool esc_ends_play(EditSession& s) {
+    std::vector<int>& keys = s.in.keys;
+    for (size_t n = 0; n < keys.size(); ++n) {
+        if ((keys[n] >> 8) != KEY_ESC || repeated(s.in, n)) continue;
+        leave_play(s, "ended");
+        auto drop = [n](auto& v) { v.erase(v.begin(), v.begin() + static_cast<long>(std::min(n + 1, v.size()))); };
+        drop(keys);
+        drop(s.in.chars);
+        drop(s.in.shifted);
+        drop(s.in.repeats);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -1078,20 +1123,15 @@ void session_frame(EditSession& s, const EditInput& in) {
         s.message = "the game ended";
     }
     if (s.playing) {
-        play_ticks(s, in.ticks);
+        // Before the ticks: the game's tick reads no ESC, and this press is over before the frame.
+        if (esc_ends_play(s)) key_input(s);
+        else play_ticks(s, in.ticks);
     } else {
         poll_jobs(s);
-        // Let go of, even when pressed again before this frame: that press is a new one, and the
-        // presses before the release were the held key's.
-        if (s.swallow_esc && in.esc_let_go) {
-            s.swallow_esc = false;
-            drop_presses_before_let_go(s.in);
-        }
-        if (s.swallow_esc && !in.esc) s.swallow_esc = false;
         // The pointer first: a click ends with its release, and a key pressed after it (Ctrl+S,
         // P) must find the change made.
         if (!s.asking_leave && !s.naming && !s.offering) mouse_input(s);
-        if (!s.swallow_esc) key_input(s);
+        key_input(s);
     }
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
@@ -1129,6 +1169,8 @@ bool keep_session(EditSession& s) {
 }
 
 void close_session(EditSession& s) {
+    // The game's platform gets its own keyboard and messages back.
+    if (s.playing) leave_play(s, "ended");
     end_background(s.idle_job);
     end_background(s.route_job);
 }

@@ -23,12 +23,12 @@ struct EditInput {
     int buttons = 0;                 // held now: 1 left, 2 right
     int clicked = 0;                 // pressed since the last frame, though maybe released again (a tap)
     bool shift = false;              // held now
-    bool esc = false;                // held now
-    bool esc_let_go = false;         // released since the last frame, though maybe pressed again since
-    int esc_pressed_again = 0;       // with esc_let_go: of the ESC presses in keys, the last ones, made
-                                     // after the release (the earlier ones were the key held before)
     std::vector<int> keys;           // pressed since the last frame, each as the library's readkey() gives it
     std::vector<bool> shifted;       // Shift held at each of those presses, when known
+    std::vector<bool> repeats;       // each of those presses is the keyboard's repeat of a key held down
+                                     // since an earlier one, when known (else a press of its own)
+    std::vector<int> chars;          // the character each of those presses typed (Unicode), when known;
+                                     // else the low byte of the key, as readkey() gives it
     bool close = false;              // the window's close button was clicked
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };
@@ -70,12 +70,13 @@ struct EditSession {
     bool route_replayed = false;  // the route shown is the last one, still winning after a change
     RouteAnswer route;
     std::string route_line;
+    std::vector<Finding> route_findings;  // what the last search proved of the level as it stands
 
     bool playing = false;
     int deaths = 0;
     long play_ticks = 0;
     bool won = false;
-    bool swallow_esc = false;  // the ESC that ended a test play is still held (its repeats are no presses)
+    int (*game_key_held)(void*, int) = nullptr;  // the keyboard the game reads, outside a test play
 
     bool asking_leave = false;
     bool done = false;
@@ -83,7 +84,7 @@ struct EditSession {
     long play_ended = -1000;  // ticks when the last test play ended
 
     bool naming = false;      // Save As: the name being typed
-    std::string name_text;
+    NameLine name;
 
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;
@@ -98,7 +99,7 @@ void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string
 void session_frame(EditSession& s, const EditInput& in);
 // Draws the window's picture into frame.
 void draw_session(EditSession& s);
-// Ends the background's runs.
+// Ends a test play and the background's runs.
 void close_session(EditSession& s);
 // Keeps the unsaved changes in the level's recovery file now (the window is closing, or the
 // program was asked to end); the next opening of the level offers them back. False (and the

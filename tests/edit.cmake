@@ -17,7 +17,7 @@ gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} D
   PROPERTIES LABELS edit)
 
 # Each case starts its own X server; they share the window tests' lock.
-foreach(case place_and_save route play_and_back play_deaths close_button paint_copy_save_as kill_and_recover
+foreach(case place_and_save route play_and_back esc_tap play_deaths close_button paint_copy_save_as kill_and_recover
         play_folder)
   add_window_test(edit_e2e.${case} 300 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/edit_e2e.py
     --editor $<TARGET_FILE:wingless-edit> --replay $<TARGET_FILE:wingless-replay>

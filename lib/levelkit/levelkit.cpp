@@ -384,6 +384,7 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
     StateSet seen;
     seen.insert(pack(nodes[0], config_id(robots)));
     size_t begin = 0, end = 1;
+    bool key_held = false;  // by some state stored
     for (long t = 1; begin < end; ++t) {
         const RobotSnap next = next_robots(s, robots, t - 1);
         const unsigned next_id = config_id(next);
@@ -397,6 +398,7 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
                 if (result == Step::died) continue;
                 const Node to = take_fly(g, static_cast<int>(n), a);
                 if (!seen.insert(pack(to, next_id))) continue;
+                key_held |= to.key != 0;
                 nodes.push_back(to);
                 if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
             }
@@ -405,7 +407,9 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
         end = nodes.size();
         robots = next;
     }
-    return ended(ROUTE_NONE, nodes.size());
+    SearchResult none = ended(ROUTE_NONE, nodes.size());
+    none.key_unreached = !key_held;
+    return none;
 }
 
 // Best-first on the ticks spent plus a lower bound of the ticks still to go (to the key, then on

@@ -41,6 +41,7 @@ struct SearchResult {
     long states = 0;        // search states stored
     bool shortest = false;  // found by the breadth-first search, so no route is shorter
     std::string script;     // a replay script that plays the route from the start
+    bool key_unreached = false;  // with ROUTE_NONE from the breadth-first search: no way takes the key
 };
 
 // The guided search (fast, a route though not always the shortest), then, when it finds none, the

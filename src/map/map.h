@@ -88,6 +88,13 @@ const long max_level_file_bytes = 4L * 1024 * 1024;
 // Why the game's reader would refuse a level of these objects written as `bytes` bytes, or "".
 std::string reader_refusal(const std::vector<object>& list, size_t bytes);
 
+// A failure of load_map on `filename` in words: what is wrong with the file.
+std::string load_failure(int status, const char* filename);
+
+// Why the game could not play the level file `filename` (its reader refuses it, or it holds no
+// object), or "" when it can. The game's launcher asks this of a folder's levels before playing.
+std::string level_file_refusal(const char* filename);
+
 // One thing a level rule found wrong; `object` is the list position concerned, or -1 for the
 // whole level.
 struct Finding {

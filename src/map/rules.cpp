@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The kinds of object and the rules every level keeps, beside the reader that reads them.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "map/map.h"
@@ -31,6 +33,30 @@ std::string reader_refusal(const std::vector<object>& list, size_t bytes) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].type == -1) return "object-" + std::to_string(i + 1) + " has type -1, which ends the list";
     return "";
+}
+
+std::string load_failure(int status, const char* filename) {
+    struct stat st;
+    switch (status) {
+        case LOAD_NO_FILE:
+            return stat(filename, &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "there is no such file";
+        case LOAD_UNREADABLE:
+            return stat(filename, &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a plain file"
+                                                                    : "it cannot be read (permissions?)";
+        case LOAD_BAD_COUNT: return "it is not a level file ([MAIN] has no objects count of 0 or more)";
+        case LOAD_TOO_LARGE:
+            return "it is too large for the game (over " + std::to_string(max_level_file_bytes / (1024 * 1024)) +
+                   " MiB or " + std::to_string(max_level_objects) + " objects)";
+        default: return "the game's reader refuses it (" + std::to_string(status) + ")";
+    }
+}
+
+std::string level_file_refusal(const char* filename) {
+    MAP map;
+    const int status = load_map(map, filename);
+    if (status != LOAD_OK) return load_failure(status, filename);
+    // The file was read whole, so its size is within the reader's limit.
+    return map.object_list.empty() ? reader_refusal(map.object_list, 0) : "";
 }
 
 namespace {

@@ -325,6 +325,24 @@ def case_play_and_back(case, pics):
     ed.wait_exit("Q after the test play")
 
 
+def case_esc_tap(case, pics):
+    """An ESC of a few milliseconds, shorter than a tick, ends a test play; a new ESC of its own
+    just after reaches the leave question (asked since a change is unsaved)."""
+    ed = Editor(case, os.path.join(case.content, "Level1.kmp"))
+    ed.place(pics["wood_crate"], 384, 80, "a crate placed")
+    ed.point(700, 590)
+    editing = wait_for(ed, "the editing view", picked(1))
+    ed.key("t")
+    wait_for(ed, "the test play", lambda s: "the palette still shown" if s.get(VIEW_W + 4, 4) == PICKED else None)
+    ed.xdo("windowfocus", "--sync", ed.window)
+    ed.xdo("keydown", "Escape", "sleep", "0.005", "keyup", "Escape")
+    wait_for(ed, "the editor back from the test play", edit_view_is(editing))
+    ed.key("Escape")
+    wait_for(ed, "the question about unsaved changes", lambda s: None if prompt_shown(s) else "no question")
+    ed.key("q")
+    ed.wait_exit("Q after the test play")
+
+
 def close_window(editor):
     """What a window manager does for the close button: a WM_DELETE_WINDOW message to the window."""
     send_delete_window(editor.x.env["DISPLAY"], editor.window)
@@ -590,6 +608,7 @@ CASES = {
     "place_and_save": case_place_and_save,
     "route": case_route,
     "play_and_back": case_play_and_back,
+    "esc_tap": case_esc_tap,
     "play_deaths": case_play_deaths,
     "close_button": case_close_button,
     "paint_copy_save_as": case_paint_copy_save_as,

@@ -663,3 +663,44 @@ TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Save As line: characters typed at the cursor, and the keys that move it and remove, all by
+// characters. "ï" and "é" are two bytes in UTF-8, "€" three, "𝄞" four.
+TEST(NameLine, TypesAndEditsByCharactersNeverBytes) {
+    const int none = 0;
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> keys;  // scancode, character
+        const char* text;
+        size_t cursor;
+    } cases[] = {
+        {"letters outside ASCII are kept",
+         {{none, 'n'}, {none, 0xef}, {none, 'v'}, {none, 'e'}, {none, 'a'}, {none, 'u'}, {KEY_SPACE, ' '}, {none, 0xe9}},
+         "n\xc3\xafveau \xc3\xa9", 10},
+        {"three and four bytes", {{none, 0x20ac}, {none, 0x1d11e}}, "\xe2\x82\xac\xf0\x9d\x84\x9e", 7},
+        {"Left then typing inserts before the last letter", {{none, 'a'}, {none, 0xe9}, {KEY_LEFT, 0}, {none, 'b'}},
+         "ab\xc3\xa9", 2},
+        {"Backspace takes the whole letter before", {{none, 'a'}, {none, 0xe9}, {KEY_BACKSPACE, 8}}, "a", 1},
+        {"Delete takes the whole letter after", {{none, 0xe9}, {none, 'z'}, {KEY_HOME, 0}, {KEY_DEL, 127}}, "z", 0},
+        {"Home and End", {{none, 'a'}, {none, 'b'}, {KEY_HOME, 0}, {none, 0xef}, {KEY_END, 0}, {none, 'c'}},
+         "\xc3\xaf" "abc", 5},
+        {"Right over a two-byte letter", {{none, 0xef}, {none, 'x'}, {KEY_HOME, 0}, {KEY_RIGHT, 0}, {none, '-'}},
+         "\xc3\xaf-x", 3},
+        {"the ends stop the cursor", {{KEY_LEFT, 0}, {KEY_BACKSPACE, 8}, {KEY_DEL, 127}, {KEY_RIGHT, 0}, {none, 'q'}},
+         "q", 1},
+        {"control characters are no letters", {{none, 'a'}, {KEY_TAB, 9}, {none, 0x7f}, {none, 0x85}}, "a", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NameLine line;
+        for (const auto& [scancode, character] : c.keys) edit_name(line, scancode, character);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.cursor, c.cursor);
+    }
+    EXPECT_EQ(char_count("n\xc3\xafveau \xc3\xa9"), 8u);
+    EXPECT_EQ(char_offset("\xc3\xa9" "a", 1), 2u);
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ std::string shipped(int k) { return std::string(WINGLESS_SOURCE_DIR) + "/data/le
 
 int press(int scancode, int ascii = 0) { return scancode << 8 | ascii; }
 int ctrl(int letter_scancode) { return press(letter_scancode, letter_scancode - KEY_A + 1); }
+const int esc = KEY_ESC << 8 | 27;
 
 struct Pixel {
     int r, g, b;
@@ -75,13 +76,21 @@ protected:
         in.mouse_y = y;
         in.buttons = buttons;
         in.shift = shift;
-        in.esc = g->platform.held.key[KEY_ESC] != 0;
         in.keys = std::move(keys);
         in.clicked = clicked;
         in.ticks = ticks;
         session_frame(s, in);
     }
     void keys(std::vector<int> k) { step(700, 590, 0, std::move(k)); }
+    // The keyboard's repeats of a key held down: presses with no release between them.
+    void repeats(int key, int count) {
+        EditInput in;
+        in.mouse_x = 700;
+        in.mouse_y = 590;
+        in.keys.assign(static_cast<size_t>(count), key);
+        in.repeats.assign(static_cast<size_t>(count), true);
+        session_frame(s, in);
+    }
     void type(const std::string& text) {
         for (const char c : text) keys({press(0, c)});
     }
@@ -104,7 +113,6 @@ protected:
             EditInput in;
             in.mouse_x = 700;
             in.mouse_y = 590;
-            in.esc = g->platform.held.key[KEY_ESC] != 0;
             in.ticks = ticks;
             session_frame(s, in);
             if (ticks == 0) usleep(2000);
@@ -283,12 +291,11 @@ TEST_F(Session, ATestPlayCountsDeathsAndESCReturnsToEditingExactlyAsBefore) {
     draw_session(s);
     EXPECT_FALSE(is(frame, edit_view_w + 4, 4, 70, 80, 130)) << "the palette is not shown in a test play";
 
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    // Still held: not taken as a wish to leave.
-    keys({press(KEY_ESC, 27)});
+    keys({esc});
+    EXPECT_FALSE(s.playing);
+    // Still held: its repeats are not taken as a wish to leave.
+    repeats(esc, 2);
     EXPECT_FALSE(s.asking_leave);
-    g->platform.held.key[KEY_ESC] = 0;
     EXPECT_EQ(s.kind, OBJ_GOAL);
     EXPECT_FALSE(s.grid);
     EXPECT_EQ(s.selected, 0);
@@ -514,9 +521,8 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     ASSERT_TRUE(s.playing);
     ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
     draw_session(s);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({ctrl(KEY_S)});
     MAP map;
     ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
@@ -619,7 +625,7 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     keys({ctrl(KEY_S)});
     shift = false;
     ASSERT_TRUE(s.naming);
-    EXPECT_EQ(s.name_text, dir + "/broken-edited.kmp");
+    EXPECT_EQ(s.name.text, dir + "/broken-edited.kmp");
     // Back over "-edited.kmp", then a name of the player's own.
     for (int k = 0; k < 11; ++k) keys({press(KEY_BACKSPACE, 8)});
     type("2.kmp");
@@ -700,9 +706,8 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     open(dir + "/l.kmp");
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({press(KEY_ESC, 27)});  // the second press, just after
     EXPECT_FALSE(s.done);
     EXPECT_TRUE(s.asking_leave);
@@ -715,39 +720,76 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     EXPECT_TRUE(s.done);
 }
 
-// The ESC that ended a test play, still held, repeats: no press of it is taken. Let go of and
-// pressed again before the next frame looks (held again as it does), the new press is taken,
-// and only it: the presses before the release were the held key's.
-TEST_F(Session, APlaysESCHeldIsSwallowedButANewPressIsTakenHoweverQuick) {
+// In a test play every ESC pressed ends it, however short (the game's tick, which looks at the
+// held keys 30 times a second, missed a press of a few milliseconds), and only the play: the
+// game's tick never sees ESC. After it, the held key's repeats are no presses; every press of its
+// own is taken, whenever it comes: at once, in the same frame as the one that ended the play, or
+// later.
+TEST_F(Session, EveryESCPressInAndAfterATestPlayIsTakenAndNoRepeat) {
     const struct {
         const char* what;
-        int repeats_before;  // presses of the held key in the same frame as the new one
-    } cases[] = {{"the new press alone", 0}, {"after a press of the held key", 1}, {"after two", 2}};
+        std::vector<int> ending_frame;   // the keys of the frame the play ends in
+        std::vector<bool> ending_repeats;
+        int held_frames;                 // frames of the held key's repeats after it
+        int ticks_after;                 // ticks before the new press (after a lone ending press)
+        bool asks;                       // the new press, or the second press in the ending frame, asks
+    } cases[] = {
+        {"a press then a new press in the next frame", {esc}, {false}, 0, 0, true},
+        {"both presses in one frame", {esc, esc}, {false, false}, 0, 0, true},
+        {"a press, held, then a new press", {esc}, {false}, 3, 0, true},
+        {"a press, held, a new press 20 ticks later", {esc}, {false}, 3, 20, true},
+        {"a press, held, a new press 29 ticks later", {esc}, {false}, 1, 29, true},
+        {"a press and a repeat of it in one frame", {esc, esc}, {false, true}, 2, 0, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = scratch_dir("session_esc_again");
+        const std::string dir = scratch_dir("session_esc_every");
         fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
         renew();
         open(dir + "/l.kmp");
-        click(300, 40);  // unsaved: ESC asks, and a second ESC would close the question again
         keys({press(KEY_T, 't')});
         ASSERT_TRUE(s.playing);
-        g->platform.held.key[KEY_ESC] = 1;
-        ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-        EditInput held;
-        held.esc = true;
-        held.keys = {press(KEY_ESC, 27)};  // a repeat of the held key
-        session_frame(s, held);
-        EXPECT_FALSE(s.asking_leave);
-        EditInput again;
-        again.esc = true;
-        again.esc_let_go = true;
-        again.esc_pressed_again = 1;
-        again.keys.assign(static_cast<size_t>(c.repeats_before) + 1, press(KEY_ESC, 27));
-        session_frame(s, again);
-        EXPECT_TRUE(s.asking_leave);
-        g->platform.held.key[KEY_ESC] = 0;
+        step(700, 590, 0, {}, 0, 3);  // some ticks of play
+        // The ESC press came and went between two frames: the tick never saw it held.
+        EditInput ending;
+        ending.keys = c.ending_frame;
+        ending.repeats = c.ending_repeats;
+        ending.ticks = 1;
+        session_frame(s, ending);
+        EXPECT_FALSE(s.playing) << "the press did not end the play";
+        EXPECT_NE(s.message.find("test play: ended"), std::string::npos) << s.message;
+        for (int k = 0; k < c.held_frames; ++k) repeats(esc, 1);
+        if (c.ending_frame.size() == 1) {
+            EXPECT_FALSE(s.asking_leave) << "the press that ended the play, or its repeats, asked";
+            if (c.ticks_after > 0) step(700, 590, 0, {}, 0, c.ticks_after);
+            keys({esc});
+        }
+        EXPECT_EQ(s.asking_leave, c.asks);
+        EXPECT_FALSE(s.done);
     }
+}
+
+// The game's tick in a test play does not read ESC: the play goes on while it is held (the
+// editor ends it on the press), and the keys the game does read still reach it.
+TEST_F(Session, TheTestPlaysTickReadsEveryKeyButESC) {
+    const std::string dir = scratch_dir("session_esc_tick");
+    fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
+    open(dir + "/l.kmp");
+    keys({press(KEY_T, 't')});
+    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 30; }, 3));
+    const int x0 = g->ps.player.x;
+    g->platform.held.key[KEY_ESC] = 1;
+    g->platform.held.key[KEY_RIGHT] = 1;
+    step(700, 590, 0, {}, 0, 10);
+    g->platform.held.key[KEY_ESC] = 0;
+    g->platform.held.key[KEY_RIGHT] = 0;
+    EXPECT_TRUE(s.playing);
+    EXPECT_GT(g->ps.player.x, x0) << "RIGHT held did not reach the game";
+    keys({esc});
+    EXPECT_FALSE(s.playing);
+    // Editing again, the game reads ESC as before.
+    EXPECT_EQ(g->platform.key_held, nullptr);
 }
 
 }  // namespace
@@ -1066,9 +1108,8 @@ TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
     ASSERT_TRUE(fs::exists(recovery_file(path)));
     keys({press(KEY_T, 't')});
     ASSERT_TRUE(s.playing);
-    g->platform.held.key[KEY_ESC] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing; }, 1));
-    g->platform.held.key[KEY_ESC] = 0;
+    keys({esc});
+    ASSERT_FALSE(s.playing);
     keys({press(KEY_ESC, 27)});
     ASSERT_TRUE(s.asking_leave);
     keys({press(KEY_Q, 'q')});
@@ -1253,6 +1294,145 @@ TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
     step(400, 200, 0, {ctrl(KEY_V)});
     ASSERT_EQ(objects().size(), 4u);
     EXPECT_EQ(objects()[3].type, OBJ_CRATE) << "Ctrl+V pastes what Ctrl+C copied";
+}
+
+}  // namespace
+
+namespace {
+
+// Save As takes the characters as typed, in UTF-8, at a cursor that Left, Right, Home, End,
+// Delete and Backspace move and edit by characters; the file is written under that name.
+TEST_F(Session, SaveAsKeepsLettersOutsideASCIIAndEditsAtTheCursor) {
+    const std::string dir = scratch_dir("session_save_as_utf8");
+    open(dir + "/l.kmp");
+    click(200, 300);
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    // The library's readkey() gives '^' for a character past 0xff; the character itself comes beside it.
+    auto typed = [&](const std::vector<int>& characters) {
+        for (const int c : characters) {
+            EditInput in;
+            in.mouse_x = 700;
+            in.mouse_y = 590;
+            in.keys = {press(c == ' ' ? KEY_SPACE : 0, c <= 0xff ? c : '^')};
+            in.chars = {c};
+            session_frame(s, in);
+        }
+    };
+    // Back to the folder, then "nïveau é", then ".kmp" after moving the cursor.
+    for (size_t k = 0; k < std::string("l.kmp").size(); ++k) keys({press(KEY_BACKSPACE, 8)});
+    typed({'n', 0xef, 'v', 'e', 'a', 'u', ' ', 0xe9, 0x20ac, 'x'});
+    keys({press(KEY_BACKSPACE, 8)});                            // the x
+    keys({press(KEY_LEFT), press(KEY_DEL, 127), press(KEY_END)});  // the euro sign
+    type(".kmp");
+    EXPECT_EQ(s.name.text, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
+    keys({press(KEY_HOME)});
+    EXPECT_EQ(s.name.cursor, 0u);
+    keys({press(KEY_END), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT)});
+    // The cursor is a bar on the name's line, before the character it is at (the "é"); one step
+    // left moves it one character's width.
+    auto bar = [&] {
+        draw_session(s);
+        std::vector<int> at;
+        for (int x = 150; x < 496; ++x)
+            if (is(frame, x, 180 + 34 + 3, 255, 230, 0) && is(frame, x, 180 + 34 + 6, 255, 230, 0)) at.push_back(x);
+        return at;
+    };
+    const std::vector<int> here = bar();
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_save_as_cursor.png", frame, false, error)) << error;
+    ASSERT_EQ(here.size(), 1u) << "one bar on the name's line";
+    keys({press(KEY_LEFT)});
+    EXPECT_EQ(bar(), std::vector<int>{here[0] - 8});
+    keys({press(KEY_RIGHT)});
+    keys({press(KEY_ENTER, 13)});
+    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_EQ(s.ed.path, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
+    MAP map;
+    EXPECT_EQ(load_map(map, (dir + "/n\xc3\xafveau \xc3\xa9.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), 1u);
+}
+
+// A click or a painted row begun at the level's edge starts inside it, on the grid, and raises no
+// finding of being off screen.
+TEST_F(Session, AnObjectPlacedOrPaintedAtTheEdgeStartsInsideTheLevel) {
+    const struct {
+        const char* what;
+        int key;
+        int x0, y0, x1, y1;  // a drag; a click where they are the same
+        int first_x, first_y;
+    } cases[] = {
+        {"ground painted from the left edge", KEY_2, 8, 460, 300, 460, 0, 448},
+        {"ground clicked at the left edge", KEY_2, 0, 460, 0, 460, 0, 448},
+        {"a crate clicked at the top left corner", KEY_1, 2, 2, 2, 2, 0, 0},
+        {"a robot clicked at the right edge", KEY_6, 639, 300, 639, 300, 592, 284},
+        {"a platform painted from the bottom edge up", KEY_4, 300, 479, 300, 300, 272, 464},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch_dir("session_edge") + "/l.kmp";
+        fs::remove(path);
+        renew();
+        open(path);
+        keys({press(c.key, '0' + c.key - KEY_0)});
+        if (c.x0 == c.x1 && c.y0 == c.y1) click(c.x0, c.y0);
+        else drag(c.x0, c.y0, c.x1, c.y1);
+        ASSERT_FALSE(objects().empty());
+        EXPECT_EQ(objects()[0].x, c.first_x);
+        EXPECT_EQ(objects()[0].y, c.first_y);
+        for (const object& o : objects()) {
+            EXPECT_GE(o.x, 0);
+            EXPECT_GE(o.y, 0);
+            EXPECT_LE(o.x + o.w, level_w);
+            EXPECT_LE(o.y + o.h, level_h);
+        }
+        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("off screen"), std::string::npos) << f.text;
+    }
+}
+
+// When the search has tried every way and none takes the key, the findings say so of the key, as
+// the manual promises; a key that is reached but a door that is not raises no such finding.
+TEST_F(Session, AKeyNoWayReachesIsAFindingOnceTheSearchHasProvedIt) {
+    const std::string ground = "[object-1]\ntype = 2\nx = 288\ny = 448\nw = 64\nh = 32\nsolid = 1\n";
+    const struct {
+        const char* what;
+        const char* key;
+        const char* door;
+        bool finding;
+    } cases[] = {
+        {"the key hangs out of reach", "x = 300\ny = 40\n", "x = 320\ny = 400\n", true},
+        {"the key is taken, the door is out of reach", "x = 330\ny = 432\n", "x = 300\ny = 20\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch_dir("session_key_reach") + "/l.kmp";
+        write_file(path, "[MAIN]\nobjects = 3\nplayerx = 300\nplayery = 424\n" + ground +
+                             "[object-2]\ntype = 3\nw = 24\nh = 16\n" + c.key + "[object-3]\ntype = 5\nw = 32\nh = 48\n" +
+                             c.door);
+        renew();
+        open(path);
+        ASSERT_EQ(objects().size(), 3u);
+        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("out of reach"), std::string::npos) << f.text;
+        keys({press(KEY_F5)});
+        ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+        EXPECT_NE(s.route_line.find("cannot be won"), std::string::npos) << s.route_line;
+        const bool found = std::any_of(s.route_findings.begin(), s.route_findings.end(), [](const Finding& f) {
+            return f.object == 1 && f.text.find("out of reach") != std::string::npos;
+        });
+        EXPECT_EQ(found, c.finding);
+        if (c.finding) {
+            ASSERT_EQ(s.route_findings.size(), 1u);
+            EXPECT_EQ(s.route_findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
+            // Listed with the others, and gone with the next change.
+            draw_session(s);
+            click(100, 100);
+            EXPECT_TRUE(s.route_findings.empty());
+        } else {
+            EXPECT_TRUE(s.route_findings.empty());
+        }
+    }
 }
 
 }  // namespace

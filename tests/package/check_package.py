@@ -31,6 +31,7 @@ CONTENT = ["datafile.dat", "sounds.dat", "music.dat", "goal.bmp", "sign.bmp", "t
 FILES = dict(
     [("./usr/games/wingless", "-rwxr-xr-x"),
      ("./usr/lib/games/wingless/wingless", "-rwxr-xr-x"),
+     ("./usr/lib/games/wingless/wingless-check-level", "-rwxr-xr-x"),
      (DESKTOP, "-rw-r--r--"),
      (METAINFO, "-rw-r--r--"),
      ("./usr/share/man/man6/wingless.6.gz", "-rw-r--r--"),
