@@ -31,12 +31,11 @@ int to_picture(int at, int offset, int scale, int size) {
 int picture_x(const PictureFit& fit, int screen_x) { return to_picture(screen_x, fit.left, fit.scale, fit.w); }
 int picture_y(const PictureFit& fit, int screen_y) { return to_picture(screen_y, fit.top, fit.scale, fit.h); }
 
-void show_fitted(BITMAP* frame, BITMAP* screen, const PictureFit& fit) {
+void show_fitted(BITMAP* frame, BITMAP* to, const PictureFit& fit) {
     if (fit.scale <= 1) {
-        blit(frame, screen, 0, 0, fit.left, fit.top, frame->w, frame->h);
+        blit(frame, to, 0, 0, fit.left, fit.top, frame->w, frame->h);
         return;
     }
     // At a whole factor the library's stretch repeats each pixel exactly (nearest neighbour).
-    stretch_blit(frame, screen, 0, 0, frame->w, frame->h, fit.left, fit.top, frame->w * fit.scale,
-                 frame->h * fit.scale);
+    stretch_blit(frame, to, 0, 0, frame->w, frame->h, fit.left, fit.top, frame->w * fit.scale, frame->h * fit.scale);
 }

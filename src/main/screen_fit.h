@@ -19,6 +19,6 @@ PictureFit fit_picture(int screen_w, int screen_h, int w, int h);
 int picture_x(const PictureFit& fit, int screen_x);
 int picture_y(const PictureFit& fit, int screen_y);
 
-// Copies a frame of the picture's size to the screen as fit places it; each pixel becomes a
-// scale x scale square (no smoothing).
-void show_fitted(BITMAP* frame, BITMAP* screen, const PictureFit& fit);
+// Copies a frame of the picture's size to the screen bitmap `to` as fit places it; each pixel
+// becomes a scale x scale square (no smoothing).
+void show_fitted(BITMAP* frame, BITMAP* to, const PictureFit& fit);
