@@ -19,6 +19,7 @@ game_packages=(
 test_packages=(
   libgtest-dev
   xvfb xdotool imagemagick python3    # the real-window tests
+  openbox                             # a window manager for the full-screen tests
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
   dpkg-dev lintian                    # the package tests

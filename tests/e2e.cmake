@@ -31,3 +31,14 @@ foreach(case signals_game signals_editor display_lost)
     --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e
     --runs 20 --editor-runs 12 --lost-runs 6 ${case})
 endforeach()
+
+# Full screen under a window manager (openbox): a message box over it, and a screen of
+# 1920x1080, which has no 640x480 mode, showing the picture scaled.
+foreach(case_screen death_in_full_screen:1024x768 scaled_full_screen:1920x1080)
+  string(REPLACE ":" ";" parts ${case_screen})
+  list(GET parts 0 case)
+  list(GET parts 1 size)
+  add_window_test(e2e.${case} 400 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/fullscreen_e2e.py
+    --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}
+    --work ${CMAKE_BINARY_DIR}/fullscreen_e2e --screen ${size} ${case})
+endforeach()

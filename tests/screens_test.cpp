@@ -4,6 +4,8 @@
 
 #include <allegro.h>
 
+#include <vector>
+
 #include "support.h"
 
 namespace {
@@ -110,7 +112,7 @@ TEST_F(Screens, QQuitsFromTitleAndHelp) {
     EXPECT_EQ(g.quit_flag, 1);
 }
 
-TEST_F(Screens, NewGameResetsOnlyScreenLevelAndPosition) {
+TEST_F(Screens, NewGameResetsOnlyScreenLevelPositionAndKeys) {
     g.progress.current_level = 3;
     g.progress.key_taken[0] = 1;
     g.ps.velocity = -7;
@@ -121,12 +123,62 @@ TEST_F(Screens, NewGameResetsOnlyScreenLevelAndPosition) {
     start_game(g);
     EXPECT_EQ(g.screen_state, SCREEN_PLAY);
     EXPECT_EQ(g.progress.current_level, 0);
-    EXPECT_EQ(g.progress.key_taken[0], 1);
+    EXPECT_EQ(g.progress.key_taken[0], 0);
     EXPECT_EQ(g.ps.velocity, -7);
     EXPECT_EQ(g.ps.facing, -1);
     EXPECT_EQ(g.ps.spin_angle, 25);
     EXPECT_EQ(g.pause.pause_page, PAGE_MENU);
     EXPECT_EQ(g.sign.sign_open, 1);
+}
+
+namespace {
+
+// The index of the level's first object of a type, -1 when it has none.
+int first_of(const GameState& g, int level, int type) {
+    const std::vector<object>& objects = g.level_set.levels[level].object_list;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].type == type) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Screens, PlayAfterEscInALaterLevelStartsAtLevelOneWithEveryKeyInPlaceAndEveryDoorShut) {
+    // Level 1 finished (its key, then its door), level 2's key taken too, then ESC in level 2.
+    start_game(g);
+    ASSERT_GE(first_of(g, 0, OBJ_KEY), 0);
+    ASSERT_GE(first_of(g, 1, OBJ_KEY), 0);
+    interact(g, first_of(g, 0, OBJ_KEY));
+    interact(g, first_of(g, 0, OBJ_GOAL));
+    ASSERT_EQ(g.progress.current_level, 1);
+    interact(g, first_of(g, 1, OBJ_KEY));
+    ASSERT_EQ(g.progress.key_taken[0], 1);
+    ASSERT_EQ(g.progress.key_taken[1], 1);
+    g.platform.held.key[KEY_ESC] = 1;
+    play_tick(g);
+    release_input(g);
+    ASSERT_EQ(g.screen_state, SCREEN_TITLE);
+
+    // Play on the title.
+    g.platform.held.pointer_x = g.title.play_x + 1;
+    g.platform.held.pointer_y = g.title.play_y + 1;
+    g.platform.held.buttons = 1;
+    title_tick(g);
+    release_input(g);
+    ASSERT_EQ(g.screen_state, SCREEN_PLAY);
+    EXPECT_EQ(g.progress.current_level, 0);
+    for (int level = 0; level < 2; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(g.progress.key_taken[level], 0);
+        EXPECT_EQ(g.level_set.levels[level].object_list[static_cast<size_t>(first_of(g, level, OBJ_KEY))].sprite,
+                  g.sprites.gold_key);
+    }
+    // Level 1's door does nothing until its key is taken again.
+    interact(g, first_of(g, 0, OBJ_GOAL));
+    EXPECT_EQ(g.progress.current_level, 0);
+    interact(g, first_of(g, 0, OBJ_KEY));
+    interact(g, first_of(g, 0, OBJ_GOAL));
+    EXPECT_EQ(g.progress.current_level, 1);
 }
 
 namespace {

@@ -21,8 +21,35 @@ void mute_key(GameState& g) {
     }
 }
 
-void show_message(GameState& g, const char* text) {
+void show_box(GameState& g, const char* text) {
     if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
+}
+
+namespace {
+
+// A full-screen picture covers the box and holds the keyboard and pointer: the box is shown over
+// the window. Returns false when no mode could be had (the game then ends with 1).
+bool window_for_box(GameState& g) {
+    if (g.pause.fullscreen == 0 || g.platform.message == nullptr) return true;
+    if (set_screen_mode(g, 0) == 0) return true;
+    g.end_status = 1;
+    return false;
+}
+
+}  // namespace
+
+void show_message(GameState& g, const char* text) {
+    const bool was_full = g.pause.fullscreen != 0;
+    if (!window_for_box(g)) return;
+    show_box(g, text);
+    // Back to full screen, or the window where it cannot be had any more.
+    if (was_full && g.pause.fullscreen == 0 && set_screen_mode(g, 1) < 0) g.end_status = 1;
+}
+
+int show_last_message(GameState& g, const char* text) {
+    if (!window_for_box(g)) return -1;
+    show_box(g, text);
+    return 0;
 }
 
 int start_content(GameState& g) {

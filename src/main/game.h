@@ -81,8 +81,15 @@ void sound_event(GameState& g, int sound);
 // The mute key, read once at the head of every tick on every screen: holding M switches once.
 void mute_key(GameState& g);
 
-// Shows a message box through the platform.
+// Shows a message box through the platform. From full screen it is shown over the window, and
+// full screen comes back once it is closed; `fullscreen` says what is on screen meanwhile. When
+// no graphics mode can be had any more, end_status becomes 1 (after the error's own box).
 void show_message(GameState& g, const char* text);
+// The same for the box after which the game ends: it stays in the window. Returns -1 when the
+// window could not be had (the box was not shown), else 0.
+int show_last_message(GameState& g, const char* text);
+// The box alone, whatever is on screen (start-up, or no mode left to cover it).
+void show_box(GameState& g, const char* text);
 
 // The objects of the level being played.
 inline std::vector<object>& current_objects(GameState& g) {

@@ -5,12 +5,15 @@
 #include <allegro.h>
 
 #include "main/library_pad.h"
+#include "main/screen_fit.h"
 #include "main/tap_latch.h"
 
 namespace {
 
 // The library's mouse callback takes no context, so the latch is the process's own.
 TapLatch pointer_taps;
+// Where the picture is on the screen; the pointer is reported as a place in the picture.
+PictureFit pointer_fit;
 
 void on_mouse_event(int flags) {
     int down = 0;
@@ -22,8 +25,8 @@ void on_mouse_event(int flags) {
 END_OF_FUNCTION(on_mouse_event)
 
 int library_key_held(void*, int scancode) { return scancode >= 0 && scancode < KEY_MAX && key[scancode] != 0; }
-int library_pointer_x(void*) { return mouse_x; }
-int library_pointer_y(void*) { return mouse_y; }
+int library_pointer_x(void*) { return picture_x(pointer_fit, mouse_x); }
+int library_pointer_y(void*) { return picture_y(pointer_fit, mouse_y); }
 int library_pointer_buttons(void*) { return latched_buttons(pointer_taps, mouse_b); }
 const PadState* library_pad(void*) { return &library_pad_state(); }
 
@@ -47,3 +50,5 @@ void wire_library_input(Platform& p) {
     LOCK_FUNCTION(on_mouse_event);
     mouse_callback = on_mouse_event;
 }
+
+void set_pointer_fit(const PictureFit& fit) { pointer_fit = fit; }

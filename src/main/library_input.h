@@ -6,5 +6,10 @@
 
 #include "main/platform.h"
 
+struct PictureFit;
+
 // Points p's input tests at the library's live key, mouse and pad state, and sets its tick hooks.
 void wire_library_input(Platform& p);
+// Where the picture is shown on the screen now (screen_fit.h): the pointer is mapped back into it.
+// Until set, the pointer is reported as the library gives it.
+void set_pointer_fit(const PictureFit& fit);

@@ -10,6 +10,7 @@
 #include "main/library_input.h"
 #include "main/library_pad.h"
 #include "main/library_sound.h"
+#include "main/screen_fit.h"
 #include "main/window_identity.h"
 
 namespace {
@@ -59,26 +60,57 @@ void watch_focus() {
     set_display_switch_callback(SWITCH_IN, on_switch_in);
 }
 
-int library_set_mode(void*, int mode) {
+// What the platform's calls keep between them (its context).
+struct Machine {
+    LibrarySound sound;
+    bool sound_tried = false;
+    PictureFit fit;  // where the 640x480 frame goes on the screen
+};
+
+// The size of the display as full screen finds it, when it has no 640x480 mode of its own but
+// room for the picture at twice its size or more; else 0 x 0 (640x480 is asked for as ever: a
+// real mode, or the library's picture centred at its own size).
+void desktop_without_640x480(int& w, int& h) {
+    w = h = 0;
+    GFX_MODE_LIST* list = get_gfx_mode_list(GFX_XWINDOWS_FULLSCREEN);
+    if (list == nullptr) return;
+    bool has = false;
+    for (int i = 0; i < list->num_modes; ++i)
+        if (list->mode[i].width == 640 && list->mode[i].height == 480) has = true;
+    // The mode in force comes first.
+    if (!has && list->num_modes > 0 && fit_picture(list->mode[0].width, list->mode[0].height, 640, 480).scale > 1) {
+        w = list->mode[0].width;
+        h = list->mode[0].height;
+    }
+    destroy_gfx_mode_list(list);
+}
+
+int library_set_mode(void* ctx, int mode) {
+    Machine& m = *static_cast<Machine*>(ctx);
+    int w = 640, h = 480;
+    if (mode == MODE_FULLSCREEN) {
+        int dw = 0, dh = 0;
+        desktop_without_640x480(dw, dh);
+        if (dw > 0) {
+            w = dw;
+            h = dh;
+        }
+    }
     const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
-    const int result = set_gfx_mode(card, 640, 480, 0, 0);
+    const int result = set_gfx_mode(card, w, h, 0, 0);
+    m.fit = fit_picture(result == 0 ? w : 640, result == 0 ? h : 480, 640, 480);
+    set_pointer_fit(m.fit);
     if (result == 0) watch_focus();
     forget_focus_moves();
     return result;
 }
 
-// What the platform's calls keep between them (its context).
-struct Machine {
-    LibrarySound sound;
-    bool sound_tried = false;
-};
-
 void library_show_frame(void* ctx, BITMAP* frame) {
-    if (screen != nullptr) blit(frame, screen, 0, 0, 0, 0, 640, 480);
+    Machine& m = *static_cast<Machine*>(ctx);
+    if (screen != nullptr) show_fitted(frame, screen, m.fit);
     // Sound is started once the first frame is on screen, so the window comes up as soon as it
     // did without sound; nothing is heard before the player's first action anyway. Sound is
     // optional: when it cannot be had the game plays the same, silent.
-    Machine& m = *static_cast<Machine*>(ctx);
     if (!m.sound_tried) {
         m.sound_tried = true;
         start_library_sound(m.sound, "sounds.dat");

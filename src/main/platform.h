@@ -47,11 +47,13 @@ struct Platform {
     // The pad as it is at the moment. Null: `held` answers.
     const PadState* (*pad)(void* ctx) = nullptr;
     HeldInput held;
-    // A modal message box; returns when the user has closed it.
+    // A modal message box; returns when the user has closed it. The game leaves full screen
+    // for it first (show_message), since full screen would cover it and hold the input.
     void (*message)(void* ctx, const char* text) = nullptr;
-    // Sets a 640x480 graphics mode; returns 0 on success, as the library does.
+    // Sets the 640x480 window or full screen; returns 0 on success, as the library does. Full
+    // screen on a display without a 640x480 mode shows the picture scaled (screen_fit.h).
     int (*set_mode)(void* ctx, int mode) = nullptr;
-    // Copies a finished 640x480 frame to the screen.
+    // Copies a finished 640x480 frame to the screen, where the mode set places it.
     void (*show_frame)(void* ctx, BITMAP* frame) = nullptr;
     // Called around every tick the frame loop runs (tools feed input and record state here).
     void (*before_tick)(void* ctx) = nullptr;

@@ -95,8 +95,7 @@ void interact(GameState& g, int i) {
             if (lp.key_taken[lp.current_level] != 1) break;
             if (lp.current_level == g.level_set.last_level) {
                 sound_event(g, SOUND_WIN);
-                show_message(g, "You just beat the hardest game in the world! \nCongratulations!");
-                g.end_status = 0;
+                g.end_status = show_last_message(g, "You just beat the hardest game in the world! \nCongratulations!") < 0 ? 1 : 0;
                 break;
             }
             if (g.level_set.levels[lp.current_level + 1].object_list.empty()) break;
@@ -361,12 +360,18 @@ void fall_and_death(GameState& g) {
         p.player.x = current_objects(g)[0].playerx;
         p.player.y = current_objects(g)[0].playery;
     }
-    lp.key_taken[lp.current_level] = 0;
+    give_key_back(g, lp.current_level);
     p.player_state = PLAYER_NORMAL;
-    const int k = lp.key_index[lp.current_level];
-    if (k != -1) current_objects(g)[static_cast<size_t>(k)].sprite = g.sprites.gold_key;
     p.spin_angle = 0;  // every death starts with the launch and the spin
     p.fall_ticks = 0;
+}
+
+void give_key_back(GameState& g, int level) {
+    LevelProgress& lp = g.progress;
+    lp.key_taken[level] = 0;
+    const int k = lp.key_index[level];
+    std::vector<object>& objects = g.level_set.levels[level].object_list;
+    if (k >= 0 && static_cast<size_t>(k) < objects.size()) objects[static_cast<size_t>(k)].sprite = g.sprites.gold_key;
 }
 
 void landing(GameState& g) {

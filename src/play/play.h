@@ -105,6 +105,9 @@ void landing(GameState& g);
 void update_robots(GameState& g);
 void player_keys(GameState& g);
 void fall_and_death(GameState& g);
+// Puts the level's last taken key back in its place and clears its taken flag: a death does it
+// for the level played, a new game for every level.
+void give_key_back(GameState& g, int level);
 
 // Saturating 32-bit arithmetic for positions: whatever a level holds, nothing overflows.
 int sat_add(int a, long long b);

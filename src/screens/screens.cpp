@@ -16,6 +16,8 @@ void start_game(GameState& g) {
     if (first.empty()) return;  // an empty first level cannot be played: the title stays
     g.screen_state = SCREEN_PLAY;
     g.progress.current_level = 0;
+    // A new game: every key back in place, as if never taken (a game left with ESC took some).
+    for (int level = 0; level <= g.level_set.last_level; ++level) give_key_back(g, level);
     g.ps.player.x = first[0].playerx;
     g.ps.player.y = first[0].playery;
 }
@@ -135,26 +137,27 @@ void pause_while_away(GameState& g) {
     g.pause.paused = 1;
 }
 
-int toggle_fullscreen(GameState& g) {
+int set_screen_mode(GameState& g, int full) {
     PauseMenu& m = g.pause;
     if (g.platform.set_mode == nullptr) {
-        m.fullscreen = m.fullscreen ? 0 : 1;
+        m.fullscreen = full ? 1 : 0;
         return 0;
     }
-    const int wanted = m.fullscreen == 0 ? MODE_FULLSCREEN : MODE_WINDOWED;
-    if (g.platform.set_mode(g.platform.ctx, wanted) == 0) {
-        m.fullscreen = m.fullscreen ? 0 : 1;
+    if (g.platform.set_mode(g.platform.ctx, full ? MODE_FULLSCREEN : MODE_WINDOWED) == 0) {
+        m.fullscreen = full ? 1 : 0;
         return 0;
     }
-    // The switch failed: back to the window. From the window the flag stays 0 as it was; from full
-    // screen it must say window too, or the next switch would ask for the wrong mode.
+    // The switch failed: back to the window. The flag must say window, or the next switch would
+    // ask for the wrong mode.
     if (g.platform.set_mode(g.platform.ctx, MODE_WINDOWED) == 0) {
         m.fullscreen = 0;
         return 0;
     }
-    show_message(g, "ERROR:\nUnable to set a 640x480 graphics mode");
+    show_box(g, "ERROR:\nUnable to set a 640x480 graphics mode");
     return -1;
 }
+
+int toggle_fullscreen(GameState& g) { return set_screen_mode(g, g.pause.fullscreen == 0 ? 1 : 0); }
 
 namespace {
 

@@ -52,7 +52,8 @@ void draw_title(const GameState& g);
 void help_tick(GameState& g);
 void draw_help(const GameState& g);
 
-// Starts a game on the first level. Does nothing when the first level holds no object.
+// Starts a game on the first level with every level's key in place. Does nothing when the first
+// level holds no object.
 void start_game(GameState& g);
 
 // The pointer-over test of the menu buttons: both edges count.
@@ -64,5 +65,9 @@ void init_pause_tables(PauseMenu& m);
 void pause_while_away(GameState& g);
 void pause_tick(GameState& g);
 void draw_pause_overlay(const GameState& g);
-// Returns 0, or -1 when neither full screen nor the window could be set (the game must end).
+// Sets full screen (full non-zero) or the window; when full screen cannot be had, the window.
+// `fullscreen` says which is shown. Returns 0, or -1 after a message when neither could be set
+// (the game must end).
+int set_screen_mode(GameState& g, int full);
+// Full screen from the window, the window from full screen, as set_screen_mode does.
 int toggle_fullscreen(GameState& g);

@@ -341,7 +341,8 @@ class Case:
 def main(cases, arguments=None, tools=(), xserver_options=()):
     """Runs the cases named on the command line (all of them if none) and exits with the status
     CTest reads. arguments(parser) adds the file's own options; tools are the programs it needs
-    beyond the harness's; xserver_options go to Xvfb."""
+    beyond the harness's; xserver_options go to Xvfb (or a function of the parsed command line
+    giving them: a later `-screen 0 WxHxD` replaces the harness's own 1024x768)."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--content", required=True, type=os.path.abspath, help="the built content directory")
     ap.add_argument("--work", required=True, type=os.path.abspath, help="where the cases keep their files")
@@ -363,7 +364,8 @@ def main(cases, arguments=None, tools=(), xserver_options=()):
     failed = []
     try:
         pics = Pictures(args.content, args.work)
-        x = XServer(os.path.join(args.work, "xvfb.log"), options=xserver_options)
+        options = xserver_options(args) if callable(xserver_options) else xserver_options
+        x = XServer(os.path.join(args.work, "xvfb.log"), options=options)
         width = max(len(n) for n in cases)
         for name in args.cases or list(cases):
             if not run_case(cases[name], Case(name, args, x), pics, width):
