@@ -363,3 +363,37 @@ TEST(SoundArchive, MissingOrBrokenGivesASilentGameWithoutAMessage) {
         free_game(g);
     }
 }
+
+// A music archive that is missing, broken or holds no tune gives no music and changes nothing
+// else: no message, the same start.
+TEST(MusicArchive, MissingOrBrokenGivesNoMusicWithoutAMessage) {
+    const std::string sounds = read_text(content_dir() + "/sounds.dat");
+    struct Case {
+        const char* name;
+        bool present;
+        std::string bytes;
+    } cases[] = {
+        {"missing", false, ""},
+        {"empty", true, ""},
+        {"text", true, "not an archive\n"},
+        {"cut short", true, sounds.substr(0, sounds.size() / 3)},
+        {"an archive without the tunes", true, sounds},
+    };
+    headless_library();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_content(std::string("music-archive-") + std::to_string(&c - cases));
+        fs::remove(dir + "/music.dat");
+        if (c.present) write_file(dir + "/music.dat", c.bytes);
+        MusicSet music;
+        EXPECT_EQ(load_music_set(music, (dir + "/music.dat").c_str()), 0);
+        for (const SAMPLE* s : music.tunes) EXPECT_EQ(s, nullptr);
+        release_music_set(music);
+
+        GameState g;
+        Recorder r;
+        EXPECT_EQ(start_in(g, r, dir), -1);
+        EXPECT_TRUE(r.messages.empty());
+        free_game(g);
+    }
+}
