@@ -4,13 +4,14 @@
 device, in the real game in a private X server, over a sound device that keeps time like real
 hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file).
 
-    bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5]
+    bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10]
 
 Each press waits until the fly stands still and the device has sent only silence for a while,
 then presses UP (the moment the X server has the press), waits for the device's first signal
 after it, and lets go. The game runs without music.dat, so that the first signal is the jump's.
 --compare also runs the game with the device forcing another buffer (period x count) in the
-same run, for a ratio. Prints min/median/max and the underruns while the presses ran.
+same run, for a ratio; --nice N runs the game at niceness N. Prints min/median/max and the
+underruns while the presses ran.
 """
 import argparse
 import os
@@ -45,8 +46,12 @@ def measure(args, x, name, period=None, periods=None):
     log_path = os.path.join(case.dir, "device.log")
     env = paced_device.device_env(x.env, os.path.join(case.dir, "home"), args.shim, log_path, period, periods)
     case.x = types.SimpleNamespace(**dict(vars(x), env=env))
-    removed = ("music.dat",) if os.path.exists(os.path.join(case.content, "music.dat")) else ()
-    game = e2e.Game(case, removed=removed)
+    if os.path.exists(os.path.join(case.content, "music.dat")):
+        os.unlink(os.path.join(case.content, "music.dat"))
+    command = None
+    if args.nice is not None:
+        command = ["nice", "-n", str(args.nice), Args.game]
+    game = e2e.Game(case, command=command, cwd=case.content if command else None)
     game.wait_window()
     game.focus()
     sound_e2e.enter_play(game)
@@ -86,6 +91,8 @@ def main():
     ap.add_argument("build", type=os.path.abspath)
     ap.add_argument("--presses", type=int, default=30)
     ap.add_argument("--compare", help="another buffer to measure in the same run, PERIODxCOUNT (e.g. 1024x5)")
+    ap.add_argument("--nice", type=int, help="run the game at this niceness (below 0: ahead of the machine's "
+                    "other work, as on an idle machine; needs the right to)")
     args = ap.parse_args()
     args.shim = os.path.join(args.build, "bench", "libwingless_paced_sound.so")
     for tool in ("Xvfb", "xdotool", "import"):

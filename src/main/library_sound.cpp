@@ -30,8 +30,9 @@ namespace {
 // Fades short enough to be heard as "at once", long enough not to click.
 const int cut_ms = 6;
 const int tune_fade_ms = 15;
-// A ramp up starts from a little above silence: the library leaves a silent voice's volume alone.
-const int fade_in_floor = 4;
+// A ramp up starts from a little above silence: the library leaves a silent voice's volume alone
+// (and at its lower mixing quality, volumes under 16 are silent).
+const int fade_in_floor = 16;
 
 // The voice number of a slot (voice + 1), made for `sample` when there is none yet; -1: none free.
 int voice_of(int& slot, const SAMPLE* sample) {
