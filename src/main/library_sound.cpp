@@ -23,10 +23,6 @@ void silence_alsa() {
     // Kept loaded for the whole run: the handler must outlive every call into ALSA.
 }
 
-}  // namespace
-
-namespace {
-
 // Fades short enough to be heard as "at once", long enough not to click.
 const int cut_ms = 6;
 const int tune_fade_ms = 15;
@@ -63,7 +59,7 @@ void play_library_sound(LibrarySound& s, int sound) {
     if (v < 0) return;
     fade_out(s.voice[sound][old], cut_ms);
     s.latest[sound] = fresh;
-    voice_stop(v);  // faded out already when it was the latest
+    voice_stop(v);  // silent by now: it faded out when the other took over
     voice_set_position(v, 0);
     voice_set_volume(v, 255);
     voice_start(v);
