@@ -295,9 +295,9 @@ def press_m(game, rec, muted):
 
 
 def case_music(case, _pics):
-    """The title's tune on the title, the early levels' after Play; M silences music and effects
-    at once (what follows the sign by a fifth of a second of audio is silence, a jump included);
-    M again brings the tune back."""
+    """The title's tune on the title, the early levels' after Play; M, pressed while the fly is in
+    the air, silences music and effects at once (what follows the sign by a fifth of a second of
+    audio is silence, a jump made later included); M again brings the tune back."""
     write_music(case)
     rec = Recording(case)
     game = start_game(case, rec, music=True)
@@ -305,13 +305,20 @@ def case_music(case, _pics):
     hear_tune(game, rec, "title", "on the title")
     rest = start_playing(game, rec)
     hear_tune(game, rec, "early", "on level 1")
-    seen = press_m(game, rec, muted=True)
+    # M while the jump's sound may still be playing, the tune surely.
+    game.key_down("Up")
+    try:
+        wait_until_shown(game, "the fly in the air", lambda s: None if s.data != rest.data else "still at rest", 10)
+        seen = press_m(game, rec, muted=True)
+    finally:
+        game.key_up("Up")
     # The device still plays what was mixed before M: its buffer and the next fragment.
     after = seen + BYTES_PER_SECOND // 5
     rec.wait_grown(game, BYTES_PER_SECOND // 2, "after M")
     found = rec.signal_from(after)
     if found is not None:
         raise CheckFailed("M left sound playing: signal %.2f s of audio after the sign showed" % ((found - seen) / BYTES_PER_SECOND))
+    wait_until_shown(game, "the fly at rest, the sign gone", lambda s: None if s.data == rest.data else "not yet", 10)
     silent_jump(game, rec, rest, "a jump while muted")
     press_m(game, rec, muted=False)
     hear_tune(game, rec, "early", "after M again")
