@@ -110,10 +110,11 @@ void draw_sound_sign(const GameState& g) {
     const int cone[] = {x + 11, y + 10, x + 18, y + 4, x + 18, y + 23, x + 11, y + 17};
     polygon(b, 4, cone, white);
     if (g.sound.muted == 0) {
-        // Two waves leaving the cone, a quarter turn wide.
+        // Two waves leaving the cone, a quarter turn wide: from -45 degrees, given as 224 of the
+        // library's 256 to a turn (it would shift a negative angle left).
         for (int r = 5; r <= 9; r += 4) {
-            arc(b, x + 19, y + 13, itofix(-32), itofix(32), r, white);
-            arc(b, x + 19, y + 14, itofix(-32), itofix(32), r, white);
+            arc(b, x + 19, y + 13, itofix(224), itofix(32), r, white);
+            arc(b, x + 19, y + 14, itofix(224), itofix(32), r, white);
         }
         return;
     }
