@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     // As the game does: the sound starts once the first frame is on screen.
     static LibrarySound sound;
     const Clock::time_point sound_began = Clock::now();
-    const bool heard = start_library_sound(sound, "sounds.dat");
+    const bool heard = start_library_sound(sound, "sounds.dat", "music.dat");
     const double sound_startup = std::chrono::duration<double>(Clock::now() - sound_began).count();
     std::printf("start-up to the first title frame: %.1f ms (+ %.0f ms from exec to main, 10 ms steps)\n",
                 startup * 1e3, before_main * 1e3);

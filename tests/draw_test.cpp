@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support.h"
@@ -309,4 +310,44 @@ TEST(SkyCopy, OnlyAPictureWithoutSeeThroughPixelsIsCopied) {
     putpixel(pic, 7, 7, bitmap_mask_color(pic));
     EXPECT_FALSE(fully_opaque(pic));
     destroy_bitmap(pic);
+}
+
+// The speaker sign after M: in the top right corner only, for as long as the state says, crossed
+// out while muted; without it the frame is untouched.
+TEST_F(PlayFrame, TheSpeakerSignShowsInTheTopRightCornerOnlyAfterM) {
+    // WINGLESS_SIGN_FRAMES names a directory to keep the frames in, to look at them.
+    const char* keep = std::getenv("WINGLESS_SIGN_FRAMES");
+    const auto frame = [&](int ticks, int muted, const char* name) {
+        g.sound.sign_ticks = ticks;
+        g.sound.muted = static_cast<unsigned char>(muted);
+        clear_to_color(g.back_buffer, 0);
+        draw_play_frame(g);
+        draw_sound_sign(g);
+        if (keep != nullptr) save_bitmap((std::string(keep) + "/sound_sign_" + name + ".bmp").c_str(), g.back_buffer, nullptr);
+        BITMAP* copy = create_bitmap(g.back_buffer->w, g.back_buffer->h);
+        blit(g.back_buffer, copy, 0, 0, 0, 0, copy->w, copy->h);
+        return copy;
+    };
+    BITMAP* plain = frame(0, 0, "none");
+    BITMAP* plain_muted = frame(0, 1, "none_muted");
+    BITMAP* on = frame(sound_sign_ticks, 0, "on");
+    BITMAP* off = frame(1, 1, "muted");
+    int changed = 0, differ = 0;
+    for (int y = 0; y < plain->h; ++y) {
+        for (int x = 0; x < plain->w; ++x) {
+            const bool corner = x >= g.screen_width - 48 && y < 40;
+            EXPECT_EQ(getpixel(plain_muted, x, y), getpixel(plain, x, y));
+            if (getpixel(on, x, y) != getpixel(plain, x, y)) {
+                ++changed;
+                EXPECT_TRUE(corner) << x << "," << y;
+            }
+            if (getpixel(off, x, y) != getpixel(plain, x, y)) {
+                EXPECT_TRUE(corner) << x << "," << y;
+            }
+            differ += getpixel(off, x, y) != getpixel(on, x, y);
+        }
+    }
+    EXPECT_GT(changed, 200);
+    EXPECT_GT(differ, 20);  // the cross
+    for (BITMAP* b : {plain, plain_muted, on, off}) destroy_bitmap(b);
 }

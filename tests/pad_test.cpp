@@ -194,6 +194,18 @@ TEST_F(PadPlay, YOnTheTitleShowsHelpAndAOnHelpPlays) {
     EXPECT_EQ(g.screen_state, SCREEN_PLAY);
 }
 
+// The pad's Y and A on the menus are heard as the Help and Play buttons are.
+TEST_F(PadPlay, YAndAOnTheMenusSoundAsTheButtonsDo) {
+    record_sounds(g, r);
+    hold(Y);
+    ticks(3);  // held: one Help
+    hold(A);
+    ticks(3);  // held: one Play
+    ASSERT_EQ(g.screen_state, SCREEN_PLAY);
+    ASSERT_FALSE(r.sounds.empty());
+    EXPECT_EQ(std::vector<int>(r.sounds.begin(), r.sounds.begin() + 2), std::vector<int>({SOUND_HELP, SOUND_PLAY}));
+}
+
 TEST_F(PadPlay, StartPausesAChoosesInTheMenuAndClosingItWithADoesNotJump) {
     play_on_ground();
     hold(START);

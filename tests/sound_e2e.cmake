@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
-# The game heard in a private X server: ALSA's default device as a file, read back by the test.
+# The game heard in a private X server: ALSA's default device as a file, read back by the test,
+# played at a real device's pace by a preloaded layer (bench/paced_sound.cpp).
 # Each case is its own test, labelled e2e, holding the same lock as the other window tests.
 find_package(Python3 COMPONENTS Interpreter)
-set(WINGLESS_SOUND_E2E_CASES heard_and_muted no_sound_device sounds_missing sounds_cut_short)
+set(WINGLESS_SOUND_E2E_CASES music heard_and_muted no_sound_device sounds_missing sounds_cut_short)
 foreach(case ${WINGLESS_SOUND_E2E_CASES})
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.sound.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/sound_e2e.py
         --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/e2e-sound
-        --game $<TARGET_FILE:wingless> ${case})
+        --game $<TARGET_FILE:wingless> --shim $<TARGET_FILE:wingless_paced_sound> ${case})
   else()
     add_test(NAME e2e.sound.${case} COMMAND ${CMAKE_COMMAND} -E echo "python3 is needed for the e2e tests")
     set_tests_properties(e2e.sound.${case} PROPERTIES WILL_FAIL TRUE)

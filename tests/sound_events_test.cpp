@@ -69,10 +69,38 @@ bool has(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
+
+// What says more than what when both come in one moment (a tick and the one after): the lesser
+// is then not heard, or cut if it had begun.
+const std::map<std::string, std::set<std::string>> outranks = {
+    {"wall_jump", {"jump", "cling", "land", "step"}},
+    {"jump", {"land", "step"}},
+    {"cling", {"land", "step"}},
+    {"land", {"step"}},
+    {"key", {"land", "step"}},
+    {"door", {"key", "wall_jump", "jump", "cling", "land", "step"}},
+    {"win", {"key", "wall_jump", "jump", "cling", "land", "step"}},
+    {"death", {"key", "wall_jump", "jump", "cling", "land", "step"}},
+};
+
+bool outranked(const std::string& sound, const std::vector<std::string>& by) {
+    for (const std::string& b : by) {
+        const auto it = outranks.find(b);
+        if (it != outranks.end() && it->second.count(sound)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> cut(const std::map<std::string, std::string>& f) {
+    std::map<std::string, std::string> as_sounds = {{"sounds", f.count("cut") ? f.at("cut") : "[]"}};
+    return heard(as_sounds);
+}
+
 }  // namespace
 
 // Each sound on exactly the ticks the state says it happened: every jump off the ground, every
-// jump off a wall, every new hold on a wall, the key as it is taken, the door as the level changes.
+// jump off a wall, every new hold on a wall, the key as it is taken, the door as the level
+// changes; unless a sound that says more came in the same moment.
 TEST(SoundEvents, TheShippedSolutionsAreHeardOnTheTicksThingsHappen) {
     const GameRun run = play_the_whole_game();
     ASSERT_GT(run.states.size(), 1000u);
@@ -103,14 +131,40 @@ TEST(SoundEvents, TheShippedSolutionsAreHeardOnTheTicksThingsHappen) {
         {"door", [](const auto& b, const auto& n) { return num(b, "level") != num(n, "level"); }},
     };
     for (const Rule& r : rules) {
-        int happened = 0;
+        int happened = 0, made = 0;
         for (size_t k = 1; k < run.states.size(); ++k) {
             const bool did = r.happened(run.states[k - 1], run.states[k]);
             happened += did;
-            EXPECT_EQ(has(heard(run.states[k]), r.sound), did) << r.sound << " at t=" << run.states[k].at("t");
+            // What says more in this tick keeps it unheard, and so does what came in the one before.
+            const bool kept_off = outranked(r.sound, heard(run.states[k])) || outranked(r.sound, heard(run.states[k - 1]));
+            made += did && !kept_off;
+            EXPECT_EQ(has(heard(run.states[k]), r.sound), did && !kept_off) << r.sound << " at t=" << run.states[k].at("t");
         }
-        EXPECT_GT(happened, 0) << r.sound;
-        EXPECT_EQ(run.count.at(r.sound), happened) << r.sound << ": one sound each time, never two";
+        EXPECT_GT(made, 0) << r.sound;
+        EXPECT_EQ(run.count.count(r.sound) ? run.count.at(r.sound) : 0, made) << r.sound << ": one sound each time, never two";
+    }
+    EXPECT_GT(run.count.at("cling"), 0);
+
+    // A sound begun in the tick before one that says more is cut by it, and nothing else is cut.
+    int cuts = 0;
+    for (size_t k = 1; k < run.states.size(); ++k) {
+        std::vector<std::string> want;
+        for (const std::string& before : heard(run.states[k - 1]))
+            if (outranked(before, heard(run.states[k]))) want.push_back(before);
+        EXPECT_EQ(cut(run.states[k]), want) << "t=" << run.states[k].at("t");
+        cuts += static_cast<int>(want.size());
+    }
+    EXPECT_GT(cuts, 0);
+
+    // One moment, one sound: what is left heard of any two ticks in a row is one sound, but for a
+    // key taken on landing and the jump made off the same spot (two things the player did).
+    for (size_t k = 1; k < run.states.size(); ++k) {
+        std::vector<std::string> left;
+        for (const std::string& s : heard(run.states[k - 1]))
+            if (!has(cut(run.states[k]), s)) left.push_back(s);
+        for (const std::string& s : heard(run.states[k])) left.push_back(s);
+        if (left == std::vector<std::string>({"key", "jump"})) continue;
+        EXPECT_LE(left.size(), 1u) << "t=" << run.states[k].at("t") << ": " << ::testing::PrintToString(left);
     }
     EXPECT_EQ(run.count.at("door"), level_files - 1);
     EXPECT_EQ(run.count.at("key"), level_files);
@@ -130,6 +184,11 @@ TEST(SoundEvents, TheShippedSolutionsAreHeardOnTheTicksThingsHappen) {
     }
     EXPECT_GT(run.count.count("land"), 0u);
     EXPECT_GT(run.count.count("step"), 0u);
+    // The early levels' tune on levels 1 to 4, the late levels' after, never held.
+    for (const auto& state : run.states) {
+        EXPECT_EQ(state.at("music"), num(state, "level") < 4 ? "\"early\"" : "\"late\"") << state.at("t");
+        EXPECT_EQ(num(state, "music_on"), 1) << state.at("t");
+    }
     // Nothing the solutions never do: no death, no menu.
     for (const char* quiet : {"death", "game_over", "menu_open", "menu_move", "menu_choose"})
         EXPECT_EQ(run.count.count(quiet), 0u) << quiet;
@@ -218,6 +277,44 @@ TEST_F(ScreenSounds, MMutesAndUnmutesOnEveryScreen) {
     ticks(6, TickInput{});
     ticks(1, holding(&TickInput::down));
     EXPECT_EQ(rec.sounds, std::vector<int>({SOUND_MENU_MOVE}));
+    EXPECT_EQ(rec.cuts, std::vector<int>({SOUND_ALL, SOUND_ALL}));  // each mute cuts what plays
+}
+
+// The speaker sign shows for one second after each M, whichever way it switched.
+TEST_F(ScreenSounds, MShowsTheSpeakerSignForOneSecond) {
+    EXPECT_EQ(g.sound.sign_ticks, 0);
+    ticks(1, holding(&TickInput::m));
+    EXPECT_EQ(g.sound.sign_ticks, sound_sign_ticks);
+    ticks(sound_sign_ticks - 1, TickInput{});
+    EXPECT_GT(g.sound.sign_ticks, 0);
+    ticks(1, TickInput{});
+    EXPECT_EQ(g.sound.sign_ticks, 0);
+    ticks(1, holding(&TickInput::m));
+    EXPECT_EQ(g.sound.muted, 0);
+    EXPECT_EQ(g.sound.sign_ticks, sound_sign_ticks);
+}
+
+// The title's tune on the title and help screens, the early levels' in play; the pause menu and M
+// hold it, Escape takes the title's back. Each change is asked for once.
+TEST_F(ScreenSounds, TheMusicFollowsTheScreenAndHoldsInThePauseMenu) {
+    const auto at = [](int tune, int playing) { return tune * 2 + playing; };
+    ticks(1, TickInput{});
+    ticks(3, pointer(100, 260, true));  // Help
+    ASSERT_EQ(g.screen_state, SCREEN_HELP);
+    ticks(3, pointer(g.screen_width - 1, g.screen_height - 1, true));  // Play
+    ASSERT_EQ(g.screen_state, SCREEN_PLAY);
+    ticks(20, TickInput{});
+    ticks(1, holding(&TickInput::p));
+    ticks(6, TickInput{});
+    ticks(1, holding(&TickInput::enter));  // Continue
+    ASSERT_EQ(g.pause.paused, 0);
+    ticks(1, holding(&TickInput::m));
+    ticks(1, TickInput{});
+    ticks(1, holding(&TickInput::m));
+    ticks(1, holding(&TickInput::esc));
+    ASSERT_EQ(g.screen_state, SCREEN_TITLE);
+    EXPECT_EQ(rec.music, std::vector<int>({at(MUSIC_TITLE, 1), at(MUSIC_EARLY, 1), at(MUSIC_EARLY, 0), at(MUSIC_EARLY, 1),
+                                           at(MUSIC_EARLY, 0), at(MUSIC_EARLY, 1), at(MUSIC_TITLE, 1)}));
 }
 
 // The archive may be missing or broken in any way: the game is then silent, shows no message and
@@ -258,6 +355,40 @@ TEST(SoundArchive, MissingOrBrokenGivesASilentGameWithoutAMessage) {
         }
         EXPECT_EQ(samples, c.found);
         release_sound_set(set);
+
+        GameState g;
+        Recorder r;
+        EXPECT_EQ(start_in(g, r, dir), -1);
+        EXPECT_TRUE(r.messages.empty());
+        free_game(g);
+    }
+}
+
+// A music archive that is missing, broken or holds no tune gives no music and changes nothing
+// else: no message, the same start.
+TEST(MusicArchive, MissingOrBrokenGivesNoMusicWithoutAMessage) {
+    const std::string sounds = read_text(content_dir() + "/sounds.dat");
+    struct Case {
+        const char* name;
+        bool present;
+        std::string bytes;
+    } cases[] = {
+        {"missing", false, ""},
+        {"empty", true, ""},
+        {"text", true, "not an archive\n"},
+        {"cut short", true, sounds.substr(0, sounds.size() / 3)},
+        {"an archive without the tunes", true, sounds},
+    };
+    headless_library();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_content(std::string("music-archive-") + std::to_string(&c - cases));
+        fs::remove(dir + "/music.dat");
+        if (c.present) write_file(dir + "/music.dat", c.bytes);
+        MusicSet music;
+        EXPECT_EQ(load_music_set(music, (dir + "/music.dat").c_str()), 0);
+        for (const SAMPLE* s : music.tunes) EXPECT_EQ(s, nullptr);
+        release_music_set(music);
 
         GameState g;
         Recorder r;

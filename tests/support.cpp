@@ -36,6 +36,14 @@ void rec_show_frame(void* ctx, BITMAP*) { static_cast<Recorder*>(ctx)->frames++;
 
 void rec_sound(void* ctx, int sound) { static_cast<Recorder*>(ctx)->sounds.push_back(sound); }
 
+void rec_cut(void* ctx, int sound) { static_cast<Recorder*>(ctx)->cuts.push_back(sound); }
+
+void rec_music(void* ctx, int tune, int playing) {
+    std::vector<int>& m = static_cast<Recorder*>(ctx)->music;
+    const int now = tune * 2 + playing;
+    if (m.empty() || m.back() != now) m.push_back(now);
+}
+
 }  // namespace
 
 void record_platform(GameState& g, Recorder& r) {
@@ -49,6 +57,8 @@ void record_platform(GameState& g, Recorder& r) {
 void record_sounds(GameState& g, Recorder& r) {
     g.platform.ctx = &r;
     g.platform.play_sound = rec_sound;
+    g.platform.cut_sound = rec_cut;
+    g.platform.music = rec_music;
 }
 
 std::string content_dir() { return WINGLESS_CONTENT_DIR; }

@@ -19,11 +19,14 @@ struct Recorder {
     int fail_modes_from = -1;      // from this request on (0 = the first), set_mode fails
     int frames = 0;                // frames shown
     std::vector<int> sounds;       // sounds made (SOUND_JUMP and the rest)
+    std::vector<int> cuts;         // sounds cut (SOUND_ALL: every one)
+    // The music asked for, each change once: tune * 2 + playing (MUSIC_NONE: -2 or -1).
+    std::vector<int> music;
 };
 
 // Wires g's platform to r.
 void record_platform(GameState& g, Recorder& r);
-// Records the sounds the game makes in r too (the platform's context must stay r).
+// Records the sounds and the music the game asks for in r too (the platform's context must stay r).
 void record_sounds(GameState& g, Recorder& r);
 
 // The built content directory (pictures and shipped levels).

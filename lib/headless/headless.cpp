@@ -37,6 +37,7 @@ void headless_before_tick(void* ctx) {
     Headless& h = *static_cast<Headless*>(ctx);
     ++h.tick;
     h.sounds.clear();
+    h.cuts.clear();
     HeldInput& held = h.game->platform.held;
     if (h.script == nullptr || h.step >= h.script->steps.size()) {
         hold_input(held, TickInput{});
@@ -52,10 +53,12 @@ void headless_before_tick(void* ctx) {
 
 void headless_after_tick(void* ctx) {
     const Headless& h = *static_cast<Headless*>(ctx);
-    if (h.print_states && h.game != nullptr) print_line(h, state_line(*h.game, h.tick, h.sounds));
+    if (h.print_states && h.game != nullptr) print_line(h, state_line(*h.game, h.tick, h.sounds, h.cuts));
 }
 
 void headless_sound(void* ctx, int sound) { static_cast<Headless*>(ctx)->sounds.push_back(sound); }
+
+void headless_cut(void* ctx, int sound) { static_cast<Headless*>(ctx)->cuts.push_back(sound); }
 
 }  // namespace
 
@@ -69,6 +72,7 @@ int headless_start(GameState& g, Headless& h) {
     g.platform.before_tick = headless_before_tick;
     g.platform.after_tick = headless_after_tick;
     g.platform.play_sound = headless_sound;
+    g.platform.cut_sound = headless_cut;
     g.platform.draw_frames = 0;
     h.game = &g;
     return start_content(g);

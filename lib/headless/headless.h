@@ -21,6 +21,7 @@ struct Headless {
     bool print_states = true;
     GameState* game = nullptr;  // the game fed and reported on
     std::vector<int> sounds;    // the sounds of the tick being run, in the order made
+    std::vector<int> cuts;      // the sounds cut in it
 };
 
 // Ticks the script still holds.

@@ -39,7 +39,7 @@ std::string start_line(const GameState& g) {
            ",\"help_h\":" + std::to_string(s.btn_help1->h) + "}";
 }
 
-std::string state_line(const GameState& g, int t, const std::vector<int>& sounds) {
+std::string state_line(const GameState& g, int t, const std::vector<int>& sounds, const std::vector<int>& cuts) {
     const PlayerState& p = g.ps;
     const LevelProgress& lp = g.progress;
     const PauseMenu& m = g.pause;
@@ -108,6 +108,11 @@ std::string state_line(const GameState& g, int t, const std::vector<int>& sounds
     field("taken", taken + "]");
     field("robots", robots + "]");
     field("sounds", sound_list(sounds));
+    field("cut", sound_list(cuts));
+    const int tune = music_for(g);
+    field("music", json_string(tune >= 0 && tune < MUSIC_COUNT ? music_names[tune] : "none"));
+    num("music_on", music_playing(g) ? 1 : 0);
+    num("speaker", g.sound.sign_ticks);
     return s + "}";
 }
 
@@ -115,7 +120,7 @@ std::string sound_list(const std::vector<int>& sounds) {
     std::string s = "[";
     for (const int k : sounds) {
         if (s.size() > 1) s += ',';
-        s += json_string(k >= 0 && k < SOUND_COUNT ? sound_names[k] : "?");
+        s += json_string(k == SOUND_ALL ? "all" : k >= 0 && k < SOUND_COUNT ? sound_names[k] : "?");
     }
     return s + "]";
 }

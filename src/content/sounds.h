@@ -32,6 +32,16 @@ enum {
 // The archive's object name of each sound (also its name in the headless state lines).
 extern const char* const sound_names[SOUND_COUNT];
 
+// Every effect at once (what M cuts).
+const int SOUND_ALL = -1;
+
+// The tunes of music.dat, each one loop long: the title's (title and help screens), the early
+// levels' and the late levels'.
+enum { MUSIC_NONE = -1, MUSIC_TITLE = 0, MUSIC_EARLY, MUSIC_LATE, MUSIC_COUNT };
+
+// The archive's object name of each tune (also its name in the headless state lines).
+extern const char* const music_names[MUSIC_COUNT];
+
 struct SoundSet {
     DATAFILE* archive = nullptr;
     SAMPLE* samples[SOUND_COUNT] = {};  // null: that sound is not heard
@@ -42,3 +52,13 @@ struct SoundSet {
 int load_sound_set(SoundSet& s, const char* filename);
 
 void release_sound_set(SoundSet& s);
+
+// The same for music.dat: without it, or with one the checks refuse, there is no music.
+struct MusicSet {
+    DATAFILE* archive = nullptr;
+    SAMPLE* tunes[MUSIC_COUNT] = {};  // null: that tune is not heard
+};
+
+int load_music_set(MusicSet& m, const char* filename);
+
+void release_music_set(MusicSet& m);

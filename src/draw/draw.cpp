@@ -98,3 +98,29 @@ void draw_play_frame(const GameState& g) {
         textout_ex(b, font, g.sign.sign_text.c_str(), 25, 40, makecol(255, 255, 255), -1);
     }
 }
+
+void draw_sound_sign(const GameState& g) {
+    if (g.sound.sign_ticks <= 0) return;
+    BITMAP* b = g.back_buffer;
+    const int white = makecol(255, 255, 255);
+    const int x = g.screen_width - 42, y = 6;  // a 36x28 plate
+    rectfill(b, x, y, x + 35, y + 27, makecol(48, 48, 56));
+    rect(b, x, y, x + 35, y + 27, white);
+    rectfill(b, x + 6, y + 10, x + 11, y + 17, white);  // the speaker's box
+    const int cone[] = {x + 11, y + 10, x + 18, y + 4, x + 18, y + 23, x + 11, y + 17};
+    polygon(b, 4, cone, white);
+    if (g.sound.muted == 0) {
+        // Two waves leaving the cone, a quarter turn wide: from -45 degrees, given as 224 of the
+        // library's 256 to a turn (it would shift a negative angle left).
+        for (int r = 5; r <= 9; r += 4) {
+            arc(b, x + 19, y + 13, itofix(224), itofix(32), r, white);
+            arc(b, x + 19, y + 14, itofix(224), itofix(32), r, white);
+        }
+        return;
+    }
+    const int red = makecol(230, 40, 40);
+    for (int d = -1; d <= 1; ++d) {  // a cross three pixels thick
+        line(b, x + 21 + d, y + 8, x + 31 + d, y + 19, red);
+        line(b, x + 31 + d, y + 8, x + 21 + d, y + 19, red);
+    }
+}

@@ -16,3 +16,7 @@ void fill_player_frames(GameState& g);
 
 // Builds one play frame in the back buffer. Only reads the state.
 void draw_play_frame(const GameState& g);
+
+// The speaker sign in the top right corner for a second after M (crossed out while muted);
+// draws nothing otherwise. Only reads the state.
+void draw_sound_sign(const GameState& g);

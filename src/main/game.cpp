@@ -7,21 +7,96 @@ std::atomic<int> speed_counter{0};
 
 void increment_speed_counter() { speed_counter.fetch_add(1); }
 
+namespace {
+
+// Whether `a`, heard in the same moment as `b`, says all that `b` would: `b` is then not heard.
+// The fly's moves rank step < land < jump < wall jump (a wall jump also outranks the cling it
+// comes with); a door, the win or a death outranks all of them and the key.
+bool says_more(int a, int b) {
+    const auto rank = [](int sound) {
+        switch (sound) {
+            case SOUND_STEP: return 1;
+            case SOUND_LAND: return 2;
+            case SOUND_JUMP: return 3;
+            case SOUND_CLING: return 3;
+            case SOUND_WALL_JUMP: return 4;
+            default: return 0;  // not one of the fly's moves
+        }
+    };
+    switch (a) {
+        case SOUND_DOOR:
+        case SOUND_WIN:
+        case SOUND_DEATH: return b == SOUND_KEY || rank(b) > 0;
+        case SOUND_KEY: return b == SOUND_STEP || b == SOUND_LAND;
+        default: return rank(b) > 0 && rank(a) > rank(b);
+    }
+}
+
+// Heard from this tick or the one before.
+bool lately(const SoundSwitch& s, int sound) { return s.started[sound] != 0 && s.tick - s.started[sound] <= 1; }
+
+void cut_sound(GameState& g, int sound) {
+    if (g.platform.cut_sound != nullptr) g.platform.cut_sound(g.platform.ctx, sound);
+}
+
+}  // namespace
+
 void sound_event(GameState& g, int sound) {
-    if (g.sound.muted == 0 && g.platform.play_sound != nullptr) g.platform.play_sound(g.platform.ctx, sound);
+    SoundSwitch& s = g.sound;
+    if (s.muted != 0 || sound < 0 || sound >= SOUND_COUNT) return;
+    for (int i = 0; i < s.pending_count; ++i)
+        if (s.pending[i] == sound) return;
+    s.pending[s.pending_count++] = sound;
+}
+
+void flush_sounds(GameState& g) {
+    SoundSwitch& s = g.sound;
+    const int count = s.pending_count;
+    s.pending_count = 0;
+    for (int i = 0; i < count; ++i) {
+        const int sound = s.pending[i];
+        bool outdone = false;
+        for (int j = 0; j < count; ++j) outdone = outdone || says_more(s.pending[j], sound);
+        for (int other = 0; other < SOUND_COUNT; ++other)
+            outdone = outdone || (says_more(other, sound) && lately(s, other));
+        if (outdone) continue;
+        for (int other = 0; other < SOUND_COUNT; ++other) {
+            if (!says_more(sound, other) || !lately(s, other)) continue;
+            cut_sound(g, other);
+            s.started[other] = 0;
+        }
+        s.started[sound] = s.tick;
+        if (g.platform.play_sound != nullptr) g.platform.play_sound(g.platform.ctx, sound);
+    }
 }
 
 void mute_key(GameState& g) {
     SoundSwitch& s = g.sound;
+    if (s.sign_ticks > 0) --s.sign_ticks;
     if (!key_held(g, KEY_M)) {
         s.latch = 0;
     } else if (s.latch == 0) {
         s.muted = s.muted ? 0 : 1;
         s.latch = 1;
+        s.sign_ticks = sound_sign_ticks;
+        if (s.muted != 0) {
+            cut_sound(g, SOUND_ALL);
+            for (long long& t : s.started) t = 0;
+        }
     }
 }
 
+int music_for(const GameState& g) {
+    if (g.screen_state != SCREEN_PLAY) return MUSIC_TITLE;
+    return g.progress.current_level < early_levels ? MUSIC_EARLY : MUSIC_LATE;
+}
+
+bool music_playing(const GameState& g) {
+    return g.sound.muted == 0 && !(g.screen_state == SCREEN_PLAY && g.pause.paused != 0);
+}
+
 void show_box(GameState& g, const char* text) {
+    flush_sounds(g);  // what led to the box is heard with it, not after it
     if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
 }
 
@@ -60,6 +135,7 @@ int start_content(GameState& g) {
 }
 
 void present_frame(GameState& g) {
+    draw_sound_sign(g);
     if (g.sprites.mouse_cursor != nullptr)
         draw_sprite(g.back_buffer, g.sprites.mouse_cursor, pointer_x(g), pointer_y(g));
     if (g.platform.show_frame != nullptr) g.platform.show_frame(g.platform.ctx, g.back_buffer);
@@ -78,11 +154,14 @@ bool window_was_away(GameState& g) {
 bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&)) {
     while (speed_counter.load() > 0) {
         if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
+        ++g.sound.tick;
         settle_pad(g);
         mute_key(g);
         // Asked on every screen, so a switch away made on the title is not taken for one in play.
         if (window_was_away(g) && g.screen_state == SCREEN_PLAY) pause_while_away(g);
         else tick(g);
+        flush_sounds(g);
+        if (g.platform.music != nullptr) g.platform.music(g.platform.ctx, music_for(g), music_playing(g) ? 1 : 0);
         if (g.end_status >= 0) return false;
         speed_counter.fetch_sub(1);
         if (g.platform.after_tick != nullptr) g.platform.after_tick(g.platform.ctx);

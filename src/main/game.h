@@ -23,11 +23,22 @@ enum {
 extern std::atomic<int> speed_counter;
 void increment_speed_counter();
 
-// M mutes and unmutes on every screen; the game starts with sound on.
+// M mutes and unmutes on every screen; the game starts with sound on. The sounds a tick reports
+// are heard at its end, so that one moment gives one sound: the one that says most.
 struct SoundSwitch {
     unsigned char muted = 0;
     unsigned char latch = 0;  // M still held since it last switched
+    int sign_ticks = 0;       // ticks the speaker sign still shows after M (0: not shown)
+    long long tick = 0;       // ticks run, to tell the moments of the sounds apart
+    long long started[SOUND_COUNT] = {};  // the tick each sound was last heard from; 0: not lately
+    int pending[SOUND_COUNT] = {};        // reported in this tick, in order, each once
+    int pending_count = 0;
 };
+
+// How long the speaker sign shows after M: one second.
+const int sound_sign_ticks = 30;
+// Levels 1 to 4 play the early levels' tune, the rest the late levels' tune.
+const int early_levels = 4;
 
 // Pad buttons held when the place changed (a screen left, the pause menu opened or closed) keep
 // their old meaning: they count again once let go, so the A that chose "Continue" does not jump.
@@ -76,10 +87,18 @@ int pointer_buttons(const GameState& g);
 int pad_place(const GameState& g);
 // Before every tick: notes the pad buttons held across a change of place.
 void settle_pad(GameState& g);
-// Reports a sound to the platform unless the player has muted the game.
+// Reports a sound unless the player has muted the game; it is heard at the end of the tick.
 void sound_event(GameState& g, int sound);
+// Hands the tick's sounds to the platform: of the sounds of one moment (this tick and the one
+// before) only the one that says most is heard; a sound it replaces that already began is cut.
+void flush_sounds(GameState& g);
 // The mute key, read once at the head of every tick on every screen: holding M switches once.
+// Muting cuts every sound playing; either way the speaker sign shows for a second.
 void mute_key(GameState& g);
+// The tune that belongs to the screen (MUSIC_TITLE and the rest) and whether it plays now: not
+// while muted, nor while the pause menu is open (it holds its place).
+int music_for(const GameState& g);
+bool music_playing(const GameState& g);
 
 // Shows a message box through the platform. From full screen it is shown over the window, and
 // full screen comes back once it is closed; `fullscreen` says what is on screen meanwhile. When

@@ -4,6 +4,8 @@
 #include <allegro.h>
 #include <dlfcn.h>
 
+#include <cstdio>
+
 namespace {
 
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
@@ -21,22 +23,106 @@ void silence_alsa() {
     // Kept loaded for the whole run: the handler must outlive every call into ALSA.
 }
 
+// Fades short enough to be heard as "at once", long enough not to click.
+const int cut_ms = 6;
+const int tune_fade_ms = 15;
+// A ramp up starts from a little above silence: the library leaves a silent voice's volume alone
+// (and at its lower mixing quality, volumes under 16 are silent).
+const int fade_in_floor = 16;
+
+// The voice number of a slot (voice + 1), made for `sample` when there is none yet; -1: none free.
+int voice_of(int& slot, const SAMPLE* sample) {
+    if (slot == 0) slot = allocate_voice(sample) + 1;  // stays 0 when none is free
+    return slot - 1;
+}
+
+void fade_out(int slot, int ms) {
+    if (slot != 0) voice_ramp_volume(slot - 1, ms, 0);
+}
+
+// The library's buffer for the ALSA driver, given in memory so that no settings file is read
+// for it (and one that has other values does not change it).
+void set_sound_buffer() {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "[sound]\nalsa_fragsize = %d\nalsa_numfrags = %d\n",
+                                     sound_fragment_frames, sound_fragments);
+    override_config_data(text, length);
+}
+
 }  // namespace
 
 void play_library_sound(LibrarySound& s, int sound) {
     if (sound < 0 || sound >= SOUND_COUNT || s.set.samples[sound] == nullptr) return;
-    int& slot = s.voice[sound];
-    if (slot == 0) slot = allocate_voice(s.set.samples[sound]) + 1;  // stays 0 when none is free
-    if (slot == 0) return;
-    const int v = slot - 1;
-    voice_stop(v);
+    const int old = s.latest[sound];
+    const int fresh = 1 - old;
+    const int v = voice_of(s.voice[sound][fresh], s.set.samples[sound]);
+    if (v < 0) return;
+    fade_out(s.voice[sound][old], cut_ms);
+    s.latest[sound] = fresh;
+    voice_stop(v);  // silent by now: it faded out when the other took over
     voice_set_position(v, 0);
+    voice_set_volume(v, 255);
     voice_start(v);
 }
 
-bool start_library_sound(LibrarySound& s, const char* archive) {
+void cut_library_sound(LibrarySound& s, int sound) {
+    for (int k = 0; k < SOUND_COUNT; ++k) {
+        if (sound != SOUND_ALL && k != sound) continue;
+        fade_out(s.voice[k][0], cut_ms);
+        fade_out(s.voice[k][1], cut_ms);
+    }
+}
+
+void follow_library_music(LibrarySound& s, int tune, int playing) {
+    // Tunes faded out to hold their place stop once silent (a silent voice still moves on).
+    for (int k = 0; k < MUSIC_COUNT; ++k) {
+        const int v = s.tune_voice[k] - 1;
+        if (s.held[k] && v >= 0 && voice_get_volume(v) == 0) {
+            voice_stop(v);
+            s.held[k] = false;
+        }
+    }
+    if (tune == s.tune && playing == s.playing) return;
+    const bool known = tune >= 0 && tune < MUSIC_COUNT;
+    if (tune != s.tune && s.tune >= 0 && s.tune < MUSIC_COUNT && s.tune_voice[s.tune] != 0) {
+        fade_out(s.tune_voice[s.tune], tune_fade_ms);
+        s.held[s.tune] = true;
+    }
+    const bool fresh = tune != s.tune;
+    s.tune = tune;
+    s.playing = playing;
+    if (!known || s.tune_voice[tune] == 0) return;
+    const int v = s.tune_voice[tune] - 1;
+    if (playing == 0) {
+        fade_out(s.tune_voice[tune], tune_fade_ms);
+        s.held[tune] = true;
+        return;
+    }
+    s.held[tune] = false;
+    if (fresh) {
+        voice_stop(v);
+        voice_set_position(v, 0);
+    }
+    voice_set_volume(v, fade_in_floor);
+    voice_start(v);
+    voice_ramp_volume(v, tune_fade_ms, 255);
+}
+
+bool start_library_sound(LibrarySound& s, const char* archive, const char* music_archive) {
     silence_alsa();
-    reserve_voices(SOUND_COUNT, 0);
+    set_sound_buffer();
+    reserve_voices(SOUND_COUNT * 2 + MUSIC_COUNT, 0);
+    // Each voice as loud as with the 17 voices the game once reserved (the library otherwise
+    // halves every voice's level each time the count of voices doubles).
+    set_volume_per_voice(3);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return false;
+    if (load_music_set(s.music, music_archive) > 0) {
+        for (int k = 0; k < MUSIC_COUNT; ++k) {
+            const SAMPLE* tune = s.music.tunes[k];
+            if (tune == nullptr || tune->len == 0) continue;
+            const int v = voice_of(s.tune_voice[k], tune);
+            if (v >= 0) voice_set_playmode(v, PLAYMODE_LOOP);
+        }
+    }
     return load_sound_set(s.set, archive) > 0;
 }

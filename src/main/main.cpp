@@ -113,7 +113,7 @@ void library_show_frame(void* ctx, BITMAP* frame) {
     // optional: when it cannot be had the game plays the same, silent.
     if (!m.sound_tried) {
         m.sound_tried = true;
-        start_library_sound(m.sound, "sounds.dat");
+        start_library_sound(m.sound, "sounds.dat", "music.dat");
     }
 }
 
@@ -131,6 +131,14 @@ END_OF_FUNCTION(on_close_button)
 int library_close_requested(void*) { return close_button_pressed.load() != 0 || stop_signal() != 0; }
 
 void library_play_sound(void* ctx, int sound) { play_library_sound(static_cast<Machine*>(ctx)->sound, sound); }
+
+void library_cut_sound(void* ctx, int sound) { cut_library_sound(static_cast<Machine*>(ctx)->sound, sound); }
+
+// The first ticks run before the sound starts: the tune is taken up from the tick after.
+void library_music(void* ctx, int tune, int playing) {
+    Machine& m = *static_cast<Machine*>(ctx);
+    if (m.sound_tried) follow_library_music(m.sound, tune, playing);
+}
 
 int fail(const char* what) {
     if (allegro_error[0] != '\0') std::fprintf(stderr, "wingless: cannot set up %s: %s\n", what, allegro_error);
@@ -157,6 +165,8 @@ int run() {
     g.platform.show_frame = library_show_frame;
     g.platform.close_requested = library_close_requested;
     g.platform.play_sound = library_play_sound;
+    g.platform.cut_sound = library_cut_sound;
+    g.platform.music = library_music;
     g.platform.focus_lost = library_focus_lost;
     install_library_pad();
 

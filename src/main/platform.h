@@ -68,6 +68,13 @@ struct Platform {
     // A sound the game makes (SOUND_JUMP and the rest, content/sounds.h), reported the moment it
     // happens; the game has already left out what the player muted. Null: the game is silent.
     void (*play_sound)(void* ctx, int sound) = nullptr;
+    // Cuts a sound already playing (SOUND_ALL: every one) quickly, without a click: a sound of
+    // the same moment that says more took its place, or M muted the game. Null: nothing to cut.
+    void (*cut_sound)(void* ctx, int sound) = nullptr;
+    // Asked after every tick: the tune that belongs to the screen now (MUSIC_TITLE and the rest,
+    // MUSIC_NONE for none) and whether it plays (0: it holds its place, silent). A new tune
+    // starts from its beginning. Null: no music.
+    void (*music)(void* ctx, int tune, int playing) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };

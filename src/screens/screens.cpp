@@ -24,11 +24,18 @@ void start_game(GameState& g) {
 
 namespace {
 
-// Heard only when the click starts a game (a button held over several ticks is one click).
+// Heard only when the click (or the pad's choice) starts a game: a button held over several
+// ticks is one click.
 void click_play(GameState& g) {
     const int before = g.screen_state;
     start_game(g);
     if (before != SCREEN_PLAY && g.screen_state == SCREEN_PLAY) sound_event(g, SOUND_PLAY);
+}
+
+void open_help(GameState& g) {
+    if (g.screen_state == SCREEN_HELP) return;
+    g.screen_state = SCREEN_HELP;
+    sound_event(g, SOUND_HELP);
 }
 
 }  // namespace
@@ -43,17 +50,14 @@ void title_tick(GameState& g) {
     } else {
         t.play_hover = 0;
     }
-    if (choice_held(g, CHOOSE_PLAY)) start_game(g);
+    if (choice_held(g, CHOOSE_PLAY)) click_play(g);
     if (pointer_over(t.help_x, t.help_y, help->w, help->h, pointer_x(g), pointer_y(g))) {
         t.help_hover = 1;
-        if ((pointer_buttons(g) & 1) && g.screen_state != SCREEN_HELP) {
-            g.screen_state = SCREEN_HELP;
-            sound_event(g, SOUND_HELP);
-        }
+        if (pointer_buttons(g) & 1) open_help(g);
     } else {
         t.help_hover = 0;
     }
-    if (choice_held(g, CHOOSE_HELP)) g.screen_state = SCREEN_HELP;
+    if (choice_held(g, CHOOSE_HELP)) open_help(g);
     if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 
@@ -85,7 +89,7 @@ void help_tick(GameState& g) {
     } else {
         g.title.play_hover = 0;
     }
-    if (choice_held(g, CHOOSE_PLAY)) start_game(g);
+    if (choice_held(g, CHOOSE_PLAY)) click_play(g);
     if (key_held(g, KEY_Q)) g.quit_flag = 1;
 }
 

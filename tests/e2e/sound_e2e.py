@@ -2,18 +2,25 @@
 # SPDX-License-Identifier: MIT
 """The real game heard, in a private X server: each case gives the game a HOME of its own whose
 .asoundrc makes ALSA's default device a file (a `type file` PCM over a `null` slave), so what the
-library mixes can be read back. The fly jumps and the file must show signal within a second of
+library mixes can be read back, and preloads a device that plays it at the pace real hardware
+does (bench/paced_sound.cpp). The fly jumps and the file must show signal within a second of
 audio of the jump; after M, a jump leaves the file silent; M again brings the sound back.
 Without a sound device nothing reaches the terminal; without a usable sounds.dat the game is the
-same, silent, with no message box.
+same, silent, with no message box. These cases run without music.dat, to hear the effects alone.
+With a music.dat of three pure tones written here, the title's tone is heard on the title, the
+early levels' after Play, and M silences music and effects at once.
 
-    sound_e2e.py --game BUILD/wingless --content BUILD/content --work DIR [CASE ...]
+    sound_e2e.py --game BUILD/wingless --shim BUILD/bench/libwingless_paced_sound.so
+                 --content BUILD/content --work DIR [CASE ...]
 
 Every wait is for something seen (a frame, bytes in the file), bounded, never a fixed sleep.
 """
 
 import array
+import math
 import os
+import struct
+import subprocess
 import time
 import types
 
@@ -34,9 +41,13 @@ class Recording:
         self.home = os.path.join(case.dir, "home")
         os.makedirs(self.home, exist_ok=True)
         self.path = os.path.join(case.dir, "out.raw")
+        self.env = {}
         if device:
             with open(os.path.join(self.home, ".asoundrc"), "w") as f:
                 f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % self.path)
+            # The device keeps time as hardware does. Preloaded ahead of a sanitizer's runtime.
+            self.env = {"LD_PRELOAD": case.args.shim, "WINGLESS_PACED_LOG": os.path.join(case.dir, "device.log"),
+                        "ASAN_OPTIONS": ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)}
 
     def size(self):
         try:
@@ -67,10 +78,13 @@ class Recording:
             time.sleep(0.05)
 
 
-def start_game(case, rec, removed=(), broken=None):
-    """The game in the case's content, with the recording's HOME: the case sees the shared X
-    server through a copy whose environment has that HOME (the server itself is the same)."""
-    case.x = types.SimpleNamespace(**dict(vars(case.x), env=dict(case.x.env, HOME=rec.home)))
+def start_game(case, rec, removed=(), broken=None, music=False):
+    """The game in the case's content, with the recording's HOME and device: the case sees the
+    shared X server through a copy whose environment has them (the server itself is the same).
+    Without music the content has no music.dat."""
+    case.x = types.SimpleNamespace(**dict(vars(case.x), env=dict(case.x.env, HOME=rec.home, **rec.env)))
+    if not music and os.path.exists(os.path.join(case.content, "music.dat")):
+        removed = tuple(removed) + ("music.dat",)
     game = Game(case, removed=removed, broken=broken)
     game.wait_window()
     game.focus()  # before play: a window without the focus in play pauses the game
@@ -214,7 +228,106 @@ def silent_archive_case(removed=(), broken=None):
     return case
 
 
+# The test tunes: pure tones a whole number of cycles long in one second at 22050 Hz, so that
+# each loops without a seam, told apart by their pitch.
+TUNES = {"title": 441, "early": 735, "late": 882}
+TUNE_RATE = 22050
+
+
+def write_music(case):
+    """A music.dat of the three test tunes, made with the library's dat tool from WAV files."""
+    work = os.path.join(case.dir, "music")
+    os.makedirs(work, exist_ok=True)
+    for name, hz in TUNES.items():
+        samples = array.array("h", (int(6000 * math.sin(2 * math.pi * hz * k / TUNE_RATE)) for k in range(TUNE_RATE)))
+        data = samples.tobytes()
+        with open(os.path.join(work, name + ".wav"), "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                    struct.pack("<IHHIIHH", 16, 1, 1, TUNE_RATE, TUNE_RATE * 2, 2, 16) +
+                    b"data" + struct.pack("<I", len(data)) + data)
+    out = os.path.join(case.content, "music.dat")
+    if os.path.exists(out):
+        os.unlink(out)
+    subprocess.run(["dat", out, "-t", "SAMP", "-k", "-s1", "-a"] + [n + ".wav" for n in TUNES], cwd=work, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    for name in TUNES:
+        subprocess.run(["dat", out, "-s1", name + ".wav", "NAME=" + name], cwd=work, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def pitch(rec, start, stop):
+    """The pitch of the left channel in [start, stop) bytes of the file, from its zero crossings
+    (the file holds unsigned 16-bit stereo)."""
+    with open(rec.path, "rb") as f:
+        f.seek(start)
+        data = f.read(stop - start)
+    left = array.array("H", data[:len(data) // 4 * 4])[::2]
+    mid = sum(left) / max(1, len(left))
+    ups = sum(1 for a, b in zip(left, left[1:]) if a < mid <= b)
+    return ups * BYTES_PER_SECOND / max(1, stop - start)
+
+
+def hear_tune(game, rec, name, what):
+    """Waits for half a second of audio more, then the last quarter second must be the tune."""
+    rec.wait_grown(game, BYTES_PER_SECOND // 2, what)
+    end = rec.size()
+    got = pitch(rec, end - BYTES_PER_SECOND // 4, end)
+    want = TUNES[name]
+    if abs(got - want) > want * 0.05:
+        raise CheckFailed("%s: heard %.0f Hz, not the %s tune's %d Hz" % (what, got, name, want))
+
+
+def press_m(game, rec, muted):
+    """M once, held until the speaker sign shows (crossed out or not: the sign's red cross);
+    returns how much the sound file held when it was seen."""
+    def sign(s):
+        red = sum(1 for x in range(600, 640) for y in range(0, 36) if s.get(x, y) == (230, 40, 40))
+        plate = s.get(620, 32) == (48, 48, 56) or s.get(605, 10) == (48, 48, 56)
+        if not plate:
+            return "no speaker sign"
+        return None if (red > 0) == muted else "the sign says the wrong thing"
+    game.key_down("m")
+    try:
+        wait_until_shown(game, "the speaker sign", sign, 10)
+        return rec.size()
+    finally:
+        game.key_up("m")
+
+
+def case_music(case, _pics):
+    """The title's tune on the title, the early levels' after Play; M, pressed while the fly is in
+    the air, silences music and effects at once (what follows the sign by a fifth of a second of
+    audio is silence, a jump made later included); M again brings the tune back."""
+    write_music(case)
+    rec = Recording(case)
+    game = start_game(case, rec, music=True)
+    rec.wait_grown(game, BYTES_PER_SECOND // 2, "the sound device opened")
+    hear_tune(game, rec, "title", "on the title")
+    rest = start_playing(game, rec)
+    hear_tune(game, rec, "early", "on level 1")
+    # M while the jump's sound may still be playing, the tune surely.
+    game.key_down("Up")
+    try:
+        wait_until_shown(game, "the fly in the air", lambda s: None if s.data != rest.data else "still at rest", 10)
+        seen = press_m(game, rec, muted=True)
+    finally:
+        game.key_up("Up")
+    # The device still plays what was mixed before M: its buffer and the next fragment.
+    after = seen + BYTES_PER_SECOND // 5
+    rec.wait_grown(game, BYTES_PER_SECOND // 2, "after M")
+    found = rec.signal_from(after)
+    if found is not None:
+        raise CheckFailed("M left sound playing: signal %.2f s of audio after the sign showed" % ((found - seen) / BYTES_PER_SECOND))
+    wait_until_shown(game, "the fly at rest, the sign gone", lambda s: None if s.data == rest.data else "not yet", 10)
+    silent_jump(game, rec, rest, "a jump while muted")
+    press_m(game, rec, muted=False)
+    hear_tune(game, rec, "early", "after M again")
+    if game.stderr_text():
+        raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
+
+
 CASES = {
+    "music": case_music,
     "heard_and_muted": case_heard_and_muted,
     "no_sound_device": case_no_sound_device,
     "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
@@ -224,7 +337,8 @@ CASES = {
 
 def arguments(ap):
     ap.add_argument("--game", required=True, type=os.path.abspath)
+    ap.add_argument("--shim", required=True, type=os.path.abspath, help="the paced sound device")
 
 
 if __name__ == "__main__":
-    main(CASES, arguments, tools=("xmessage",))
+    main(CASES, arguments, tools=("xmessage", "dat"))

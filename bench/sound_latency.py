@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Key to sound: from UP going down on level 1 to the jump's first frames leaving the sound
+device, in the real game in a private X server, over a sound device that keeps time like real
+hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file).
+
+    bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10]
+
+Each press waits until the fly stands still and the device has sent only silence for a while,
+then presses UP (the moment the X server has the press), waits for the device's first signal
+after it, and lets go. The game runs without music.dat, so that the first signal is the jump's.
+--compare also runs the game with the device forcing another buffer (period x count) in the
+same run, for a ratio; --nice N runs the game at niceness N. Prints min/median/max and the
+underruns while the presses ran.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import time
+import types
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import paced_device  # noqa: E402
+import sound_e2e  # noqa: E402
+import wingless_e2e as e2e  # noqa: E402
+import xharness  # noqa: E402
+
+
+def wait(what, check, timeout, game):
+    deadline = time.monotonic() + timeout
+    while not check():
+        game.require_running()
+        if time.monotonic() > deadline:
+            raise xharness.CheckFailed("%s: not within %d s" % (what, timeout))
+        time.sleep(0.02)
+
+
+def measure(args, x, name, period=None, periods=None):
+    class Args:
+        game = os.path.join(args.build, "wingless")
+        content = os.path.join(args.build, "content")
+        work = os.path.join(args.build, "bench-sound")
+    case = xharness.Case(name, Args, x)
+    log_path = os.path.join(case.dir, "device.log")
+    env = paced_device.device_env(x.env, os.path.join(case.dir, "home"), args.shim, log_path, period, periods)
+    case.x = types.SimpleNamespace(**dict(vars(x), env=env))
+    if os.path.exists(os.path.join(case.content, "music.dat")):
+        os.unlink(os.path.join(case.content, "music.dat"))
+    command = None
+    if args.nice is not None:
+        command = ["nice", "-n", str(args.nice), Args.game]
+    game = e2e.Game(case, command=command, cwd=case.content if command else None)
+    game.wait_window()
+    game.focus()
+    sound_e2e.enter_play(game)
+    log = paced_device.PacedLog(log_path)
+    keys = paced_device.Keys(x.display)
+    took, began = [], None
+    try:
+        for _ in range(args.presses):
+            sound_e2e.still(game, "the fly at rest")
+            mark = time.monotonic_ns()
+            wait("the device silent", lambda: log.written_after(mark) > log.rate * 0.3 and log.silent_since(mark), 20, game)
+            if began is None:
+                began = time.monotonic_ns()
+            down = keys.down("Up")
+            try:
+                wait("the jump heard", lambda: log.first_signal_after(down) is not None, 10, game)
+            finally:
+                keys.up("Up")
+            took.append((log.first_signal_after(down) - down) / 1e6)
+        ended = time.monotonic_ns()
+    finally:
+        keys.close()
+        game.proc.terminate()
+        game.wait_exit()
+    underruns = [u for u in log.read().underruns if began <= u <= ended]
+    return took, underruns, log
+
+
+def report(what, took, underruns, log):
+    print("%s (%s x %s frames at %d Hz): key to sound over %d presses: min %.0f ms, median %.0f ms, "
+          "max %.0f ms; %d underruns" % (what, log.period, log.buffer // log.period if log.period else "?", log.rate,
+                                         len(took), min(took), statistics.median(took), max(took), len(underruns)))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", type=os.path.abspath)
+    ap.add_argument("--presses", type=int, default=30)
+    ap.add_argument("--compare", help="another buffer to measure in the same run, PERIODxCOUNT (e.g. 1024x5)")
+    ap.add_argument("--nice", type=int, help="run the game at this niceness (below 0: ahead of the machine's "
+                    "other work, as on an idle machine; needs the right to)")
+    args = ap.parse_args()
+    args.shim = os.path.join(args.build, "bench", "libwingless_paced_sound.so")
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            sys.exit("missing %s (scripts/setup.sh installs it)" % tool)
+    work = os.path.join(args.build, "bench-sound")
+    os.makedirs(work, exist_ok=True)
+    print("machine: %d cores, load %s" % (os.cpu_count(), open("/proc/loadavg").read().split()[:3]))
+    x = xharness.XServer(os.path.join(work, "xvfb.log"))
+    try:
+        runs = [("the game's buffer", None, None)]
+        if args.compare:
+            p, n = args.compare.split("x")
+            runs.append(("forced %s" % args.compare, int(p), int(n)))
+        results = []
+        for what, period, periods in runs:
+            took, underruns, log = measure(args, x, what.replace(" ", "-").replace("'", ""), period, periods)
+            results.append(statistics.median(took))
+            report(what, took, underruns, log)
+        if len(results) == 2:
+            print("median ratio, the game's buffer to the forced one: %.2f" % (results[0] / results[1]))
+    finally:
+        xharness.end_all()
+    print("load after: %s" % open("/proc/loadavg").read().split()[:3])
+
+
+if __name__ == "__main__":
+    main()
