@@ -206,6 +206,14 @@ std::string solution_script(const std::vector<Node>& nodes, int last, int final_
 
 enum class Step { alive, died, won };
 
+// One move tried from a node.
+struct Tried {
+    int action = 0;
+    Step result = Step::died;
+    Node to{};
+    unsigned long long key = 0;
+};
+
 // The packed states seen so far: open addressing in one flat table (a node-based set spends most
 // of its time allocating).
 struct StateSet {
@@ -218,6 +226,9 @@ struct StateSet {
         k = (k ^ (k >> 27)) * 0x81dadef4bc2dd44dULL;
         return static_cast<size_t>(k ^ (k >> 33)) & (slots.size() - 1);
     }
+
+    // A node's successors are looked up together: asking for their slots first overlaps the waits.
+    void prefetch(unsigned long long k) const { __builtin_prefetch(&slots[slot_of(k)]); }
 
     void put(unsigned long long k) {
         size_t i = slot_of(k);
@@ -250,11 +261,121 @@ struct StateSet {
 // DOWN is only tried when it lets go of a wall.
 bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALLGRAB; }
 
+// The objects a fly can meet in one tick, by where it starts the tick: a level holds dozens, but a
+// fly meets the few round it, and the collision test against all of them was most of a tick. For
+// each cell of a grid over the screen and each speed of the fly, a copy of the level with only
+// those objects (in their own order, so the tick meets them in the same order) plays every node
+// that starts there; a fly elsewhere, or a level this cannot be proven for, is played on the whole
+// level.
+//
+// Why it is the same tick: the fly's fall or rise moves it by its speed, or not at all when it
+// stands. During the collision pass only a solid object it meets moves it, once, by the smallest
+// of the four overlaps, each at most its largest over the places the fly can be, and the two of an
+// axis sum to the boxes' sizes on it. So the fly stays within its start widened by the pushes of
+// the objects within reach of that, and growing the two together until the pushes fit, every
+// object the pass could meet is found; the others play no part. Every object that is not solid
+// (the key, the door, signs, robots) is always kept, since robots move and the rest end the tick.
+struct Reach {
+    static const int cell = 8;
+    static const int cols = 640 / cell + 1, rows = 480 / cell + 1;
+    static const int speeds = wall_jump_speed - fall_speed_limit + 1;  // the fly's after its first tick
+    static const int unknown = -2, whole = -1;
+    std::vector<object> list;
+    std::vector<size_t> solid;
+    long long fw = 0, fh = 0;
+    bool usable = false;
+    std::map<std::vector<size_t>, int> made;
+    std::vector<std::unique_ptr<Sim>> sims;  // the level cut down, one per set of objects
+    std::vector<int> sim_at;  // by cell and speed: an index into sims, whole or not yet known
+};
+
+void start_reach(Reach& r, const std::vector<object>& list, const Sim& whole) {
+    r.list = list;
+    r.fw = whole.g->ps.player.w;
+    r.fh = whole.g->ps.player.h;
+    r.sim_at.assign(static_cast<size_t>(Reach::cols * Reach::rows * Reach::speeds), Reach::unknown);
+    if (list.empty() || r.fw < 0 || r.fh < 0) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const object& o = list[i];
+        if (o.w < 0 || o.h < 0) return;
+        if (o.type == OBJ_ROBOT && o.solid == 1) return;  // a solid that moves
+        if (o.solid == 1) r.solid.push_back(i);
+    }
+    r.usable = true;
+}
+
+// The objects kept for a fly starting a tick in the cell at that speed: an index into sims, or whole.
+int cut_level(Reach& r, int cx, int cy, int velocity) {
+    const long long fw = r.fw, fh = r.fh;
+    const long long x0 = static_cast<long long>(cx) * Reach::cell, x1 = x0 + Reach::cell - 1;
+    const long long y0 = static_cast<long long>(cy) * Reach::cell - std::max(velocity, 0);
+    const long long y1 = static_cast<long long>(cy) * Reach::cell + Reach::cell - 1 - std::min(velocity, 0);
+    std::vector<char> in(r.list.size(), 0);
+    for (long long pushes = 0;;) {
+        const long long left = x0 - pushes, right = x1 + pushes, top = y0 - pushes, bottom = y1 + pushes;
+        long long most = 0;
+        for (size_t i : r.solid) {
+            const object& o = r.list[i];
+            // box_check's test for any fly box with its corner in the range.
+            if (bottom + fh < o.y || top > box_bottom(o) || right + fw < o.x - 1LL || left > box_right(o)) continue;
+            in[i] = 1;
+            most += std::min({bottom + fh - o.y, box_bottom(o) - top, right + fw - (o.x - 1LL), box_right(o) - left,
+                              (fh + o.h) / 2, (fw + o.w + 1) / 2});
+        }
+        if (most <= pushes) break;
+        pushes = most;
+    }
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < r.list.size(); ++i)
+        if (in[i] || r.list[i].solid != 1) kept.push_back(i);
+    if (kept.size() == r.list.size()) return Reach::whole;
+    auto [at, added] = r.made.emplace(kept, static_cast<int>(r.sims.size()));
+    if (added) {
+        std::vector<object> part;
+        for (size_t i : kept) part.push_back(r.list[i]);
+        // A death that ends puts the fly back at the start, which the first object holds.
+        part[0].playerx = r.list[0].playerx;
+        part[0].playery = r.list[0].playery;
+        r.sims.push_back(std::make_unique<Sim>());
+        load(*r.sims.back(), part);
+    }
+    return at->second;
+}
+
+// The search's play: the whole level, its cut-down copies, and the one thing of the fly a node
+// does not hold that a tick can still read, the spin of the last death, carried from each tick
+// tried to the next as on one copy of the level.
+struct Player {
+    Sim whole;
+    Reach reach;
+    GameState* last = nullptr;  // the state the last tick was played on
+    int spin = 0;
+};
+
+void start_player(Player& p, const std::vector<object>& list) {
+    load(p.whole, list);
+    start_reach(p.reach, list, p.whole);
+    p.last = p.whole.g.get();
+}
+
+Sim& sim_for(Player& p, const Node& n) {
+    Reach& r = p.reach;
+    if (!r.usable || n.velocity < fall_speed_limit || n.velocity > wall_jump_speed || n.x < 0 || n.y < 0 || n.x > 640 ||
+        n.y > 480)
+        return p.whole;
+    const int cx = n.x / Reach::cell, cy = n.y / Reach::cell;
+    int& at = r.sim_at[static_cast<size_t>(((n.velocity - fall_speed_limit) * Reach::rows + cy) * Reach::cols + cx)];
+    if (at == Reach::unknown) at = cut_level(r, cx, cy, n.velocity);
+    return at == Reach::whole ? p.whole : *r.sims[static_cast<size_t>(at)];
+}
+
 // One tick of a search node: the fly as the node left it, the robots as they are at that tick t
 // (moved once a tick by next_robots, not by every node), and one choice of held keys.
-Step step(Sim& s, const Node& from, long t, const RobotSnap& robots, int a) {
+Step step(Player& p, const Node& from, long t, const RobotSnap& robots, int a) {
+    Sim& s = sim_for(p, from);
     GameState& g = *s.g;
     put_fly(g, from);
+    g.ps.spin_angle = p.spin;
     if (s.placed != t) {
         put_robots(s, robots);
         s.placed = t;
@@ -262,6 +383,8 @@ Step step(Sim& s, const Node& from, long t, const RobotSnap& robots, int a) {
     g.end_status = -1;
     hold_input(g.platform.held, action_input(a));
     fly_tick(g);
+    p.last = &g;
+    p.spin = g.ps.spin_angle;
     if (g.end_status == 0) return Step::won;
     return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
 }
@@ -372,8 +495,9 @@ unsigned long long near_key(const Node& n, const RobotSnap& robots) {
 }  // namespace
 
 SearchResult search_shortest(const std::vector<object>& list, const SearchLimits& limits) {
-    Sim s;
-    load(s, list);
+    Player p;
+    start_player(p, list);
+    Sim& s = p.whole;
     GameState& g = *s.g;
     std::map<std::vector<int>, unsigned> configs;
     auto config_id = [&](const RobotSnap& snap) {
@@ -392,10 +516,10 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
             const Node from = nodes[n];
             for (int a = 0; a < action_count; ++a) {
                 if (!tried(from, a)) continue;
-                const Step result = step(s, from, t - 1, robots, a);
+                const Step result = step(p, from, t - 1, robots, a);
                 if (result == Step::won) return found(nodes, n, a, t, true);
                 if (result == Step::died) continue;
-                const Node to = take_fly(g, static_cast<int>(n), a);
+                const Node to = take_fly(*p.last, static_cast<int>(n), a);
                 if (!seen.insert(pack(to, next_id))) continue;
                 nodes.push_back(to);
                 if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
@@ -413,8 +537,9 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
 // tick is still played with the robots where they are at that tick, so what it finds is a real
 // route, though not always the shortest; what it does not find proves nothing.
 SearchResult search_guided(const std::vector<object>& list, const SearchLimits& limits) {
-    Sim s;
-    load(s, list);
+    Player p;
+    start_player(p, list);
+    Sim& s = p.whole;
     GameState& g = *s.g;
     const object* key_box = nullptr;
     const object* door = nullptr;
@@ -452,13 +577,26 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
         const Node from = nodes[n];
         const size_t t = static_cast<size_t>(depth[n]);
         if (robots_at.size() == t + 1) robots_at.push_back(next_robots(s, robots_at[t], static_cast<long>(t)));
+        // Every move is played first, then the new states are kept in the order of the moves.
+        Tried tries[action_count];
+        int count = 0;
         for (int a = 0; a < action_count; ++a) {
             if (!tried(from, a)) continue;
-            const Step result = step(s, from, static_cast<long>(t), robots_at[t], a);
-            if (result == Step::won) return found(nodes, n, a, static_cast<long>(t) + 1, false);
-            if (result == Step::died) continue;
-            const Node to = take_fly(g, static_cast<int>(n), a);
-            if (!seen.insert(near_key(to, robots_at[t + 1]))) continue;
+            Tried& tr = tries[count++];
+            tr.action = a;
+            tr.result = step(p, from, static_cast<long>(t), robots_at[t], a);
+            if (tr.result == Step::won) break;
+            if (tr.result == Step::died) continue;
+            tr.to = take_fly(*p.last, static_cast<int>(n), a);
+            tr.key = near_key(tr.to, robots_at[t + 1]);
+            seen.prefetch(tr.key);
+        }
+        for (int k = 0; k < count; ++k) {
+            const Tried& tr = tries[k];
+            if (tr.result == Step::won) return found(nodes, n, tr.action, static_cast<long>(t) + 1, false);
+            if (tr.result == Step::died) continue;
+            const Node& to = tr.to;
+            if (!seen.insert(tr.key)) continue;
             nodes.push_back(to);
             depth.push_back(static_cast<int>(t) + 1);
             open.push({static_cast<double>(t + 1) + limits.weight * to_go(to), static_cast<int>(t) + 1,
