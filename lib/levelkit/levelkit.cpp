@@ -2,8 +2,10 @@
 #include "levelkit/levelkit.h"
 
 #include <allegro.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <queue>
@@ -214,6 +216,26 @@ struct Tried {
     unsigned long long key = 0;
 };
 
+// The search's big tables are touched all over: on huge pages they cost far fewer page faults and
+// address-cache misses. Only a hint; where there is none, nothing changes.
+void huge_pages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <class T>
+void reserve_huge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    huge_pages(v.data(), v.capacity() * sizeof(T));
+}
+
 // The packed states seen so far: open addressing in one flat table (a node-based set spends most
 // of its time allocating).
 struct StateSet {
@@ -251,7 +273,9 @@ struct StateSet {
     }
 
     void grow() {
-        std::vector<unsigned long long> old(slots.size() * 2, 0);
+        std::vector<unsigned long long> old;
+        reserve_huge(old, slots.size() * 2);
+        old.resize(slots.size() * 2, 0);
         old.swap(slots);
         for (const unsigned long long k : old)
             if (k != 0) put(k);
@@ -348,6 +372,7 @@ int cut_level(Reach& r, int cx, int cy, int velocity) {
 struct Player {
     Sim whole;
     Reach reach;
+    HeldInput held[action_count];  // what each move holds, made once
     GameState* last = nullptr;  // the state the last tick was played on
     int spin = 0;
 };
@@ -356,6 +381,7 @@ void start_player(Player& p, const std::vector<object>& list) {
     load(p.whole, list);
     start_reach(p.reach, list, p.whole);
     p.last = p.whole.g.get();
+    for (int a = 0; a < action_count; ++a) hold_input(p.held[a], action_input(a));
 }
 
 Sim& sim_for(Player& p, const Node& n) {
@@ -381,12 +407,18 @@ Step step(Player& p, const Node& from, long t, const RobotSnap& robots, int a) {
         s.placed = t;
     }
     g.end_status = -1;
-    hold_input(g.platform.held, action_input(a));
+    g.platform.held = p.held[a];
     fly_tick(g);
     p.last = &g;
     p.spin = g.ps.spin_angle;
     if (g.end_status == 0) return Step::won;
     return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
+}
+
+// Room for the nodes of a search set aside at its start, as far as the cap goes: the memory is
+// touched only as it fills, and the nodes are never copied to a larger block.
+size_t reserved(const SearchLimits& limits) {
+    return static_cast<size_t>(std::clamp(limits.max_states, 1L, 1L << 21));
 }
 
 bool cancelled(const SearchLimits& limits, size_t nodes) {
@@ -558,16 +590,20 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
     std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
     std::vector<Node> nodes{take_fly(g, -1, 0)};
     std::vector<int> depth{0};
+    reserve_huge(nodes, reserved(limits));
+    reserve_huge(depth, reserved(limits));
     StateSet seen;
     seen.insert(near_key(nodes[0], robots_at[0]));
     // (ticks spent + weighted ticks to go, node), smallest first; among equals the deeper node.
     struct Entry {
         double f;
         int depth;
-        long node;
+        int node;
         bool operator>(const Entry& o) const { return f != o.f ? f > o.f : depth < o.depth; }
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    std::vector<Entry> heap;
+    reserve_huge(heap, reserved(limits));
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(heap));
     open.push({limits.weight * to_go(nodes[0]), 0, 0});
     long popped = 0;
     while (!open.empty()) {
@@ -600,7 +636,7 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
             nodes.push_back(to);
             depth.push_back(static_cast<int>(t) + 1);
             open.push({static_cast<double>(t + 1) + limits.weight * to_go(to), static_cast<int>(t) + 1,
-                       static_cast<long>(nodes.size()) - 1});
+                       static_cast<int>(nodes.size()) - 1});
             if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
         }
     }
