@@ -297,8 +297,8 @@ bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALL
 // of the four overlaps, each at most its largest over the places the fly can be, and the two of an
 // axis sum to the boxes' sizes on it. So the fly stays within its start widened by the pushes of
 // the objects within reach of that, and growing the two together until the pushes fit, every
-// object the pass could meet is found; the others play no part. Every object that is not solid
-// (the key, the door, signs, robots) is always kept, since robots move and the rest end the tick.
+// object the pass could meet is found; the others play no part. The robots, which move, are
+// always kept.
 struct Reach {
     static const int cell = 8;
     static const int cols = 640 / cell + 1, rows = 480 / cell + 1;
@@ -334,32 +334,32 @@ int cut_level(Reach& r, int cx, int cy, int velocity) {
     const long long x0 = static_cast<long long>(cx) * Reach::cell, x1 = x0 + Reach::cell - 1;
     const long long y0 = static_cast<long long>(cy) * Reach::cell - std::max(velocity, 0);
     const long long y1 = static_cast<long long>(cy) * Reach::cell + Reach::cell - 1 - std::min(velocity, 0);
-    std::vector<char> in(r.list.size(), 0);
+    long long left = 0, right = 0, top = 0, bottom = 0;
+    // box_check's test for any fly box with its corner in the range.
+    auto within = [&](const object& o) {
+        return !(bottom + fh < o.y || top > box_bottom(o) || right + fw < o.x - 1LL || left > box_right(o));
+    };
     for (long long pushes = 0;;) {
-        const long long left = x0 - pushes, right = x1 + pushes, top = y0 - pushes, bottom = y1 + pushes;
+        left = x0 - pushes, right = x1 + pushes, top = y0 - pushes, bottom = y1 + pushes;
         long long most = 0;
         for (size_t i : r.solid) {
             const object& o = r.list[i];
-            // box_check's test for any fly box with its corner in the range.
-            if (bottom + fh < o.y || top > box_bottom(o) || right + fw < o.x - 1LL || left > box_right(o)) continue;
-            in[i] = 1;
+            if (!within(o)) continue;
             most += std::min({bottom + fh - o.y, box_bottom(o) - top, right + fw - (o.x - 1LL), box_right(o) - left,
                               (fh + o.h) / 2, (fw + o.w + 1) / 2});
         }
         if (most <= pushes) break;
         pushes = most;
     }
+    // The first object is kept too: it holds the start, where a death that ends puts the fly.
     std::vector<size_t> kept;
     for (size_t i = 0; i < r.list.size(); ++i)
-        if (in[i] || r.list[i].solid != 1) kept.push_back(i);
+        if (r.list[i].type == OBJ_ROBOT || within(r.list[i]) || i == 0) kept.push_back(i);
     if (kept.size() == r.list.size()) return Reach::whole;
     auto [at, added] = r.made.emplace(kept, static_cast<int>(r.sims.size()));
     if (added) {
         std::vector<object> part;
         for (size_t i : kept) part.push_back(r.list[i]);
-        // A death that ends puts the fly back at the start, which the first object holds.
-        part[0].playerx = r.list[0].playerx;
-        part[0].playery = r.list[0].playery;
         r.sims.push_back(std::make_unique<Sim>());
         load(*r.sims.back(), part);
     }
