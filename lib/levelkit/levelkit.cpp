@@ -308,6 +308,7 @@ struct Reach {
     std::vector<size_t> solid;
     long long fw = 0, fh = 0;
     bool usable = false;
+    long ticks = 0;  // played on the whole level so far: a small search is done before copies pay
     std::map<std::vector<size_t>, int> made;
     std::vector<std::unique_ptr<Sim>> sims;  // the level cut down, one per set of objects
     std::vector<int> sim_at;  // by cell and speed: an index into sims, whole or not yet known
@@ -317,7 +318,6 @@ void start_reach(Reach& r, const std::vector<object>& list, const Sim& whole) {
     r.list = list;
     r.fw = whole.g->ps.player.w;
     r.fh = whole.g->ps.player.h;
-    r.sim_at.assign(static_cast<size_t>(Reach::cols * Reach::rows * Reach::speeds), Reach::unknown);
     if (list.empty() || r.fw < 0 || r.fh < 0) return;
     for (size_t i = 0; i < list.size(); ++i) {
         const object& o = list[i];
@@ -386,9 +386,14 @@ void start_player(Player& p, const std::vector<object>& list) {
 
 Sim& sim_for(Player& p, const Node& n) {
     Reach& r = p.reach;
-    if (!r.usable || n.velocity < fall_speed_limit || n.velocity > wall_jump_speed || n.x < 0 || n.y < 0 || n.x > 640 ||
-        n.y > 480)
+    const long copies_from = 50000;
+    if (!r.usable || r.ticks < copies_from) {
+        ++r.ticks;
         return p.whole;
+    }
+    if (n.velocity < fall_speed_limit || n.velocity > wall_jump_speed || n.x < 0 || n.y < 0 || n.x > 640 || n.y > 480)
+        return p.whole;
+    if (r.sim_at.empty()) r.sim_at.assign(static_cast<size_t>(Reach::cols * Reach::rows * Reach::speeds), Reach::unknown);
     const int cx = n.x / Reach::cell, cy = n.y / Reach::cell;
     int& at = r.sim_at[static_cast<size_t>(((n.velocity - fall_speed_limit) * Reach::rows + cy) * Reach::cols + cx)];
     if (at == Reach::unknown) at = cut_level(r, cx, cy, n.velocity);
