@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -293,12 +294,12 @@ bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALL
 // level.
 //
 // Why it is the same tick: the fly's fall or rise moves it by its speed, or not at all when it
-// stands. During the collision pass only a solid object it meets moves it, once, by the smallest
-// of the four overlaps, each at most its largest over the places the fly can be, and the two of an
-// axis sum to the boxes' sizes on it. So the fly stays within its start widened by the pushes of
-// the objects within reach of that, and growing the two together until the pushes fit, every
-// object the pass could meet is found; the others play no part. The robots, which move, are
-// always kept.
+// stands. During the collision pass only a solid object it meets moves it, out of the side it
+// overlaps least: one coordinate becomes that side's edge, the other stays. So each coordinate is
+// where the fall left it or an edge of an object met, and an object is met only from such a place:
+// adding the objects met from the places known, and their edges to the places, until none joins,
+// finds every object the pass could meet (and a second bound, below, narrows it); the others play
+// no part. The robots, which move, are always kept.
 struct Reach {
     static const int cell = 8;
     static const int cols = 640 / cell + 1, rows = 480 / cell + 1;
@@ -328,23 +329,60 @@ void start_reach(Reach& r, const std::vector<object>& list, const Sim& whole) {
     r.usable = true;
 }
 
+// A push moves the fly to an edge of the object it pushes out of: what the coordinate becomes.
+long long edge(long long v) { return std::clamp<long long>(v, INT_MIN, INT_MAX); }
+
+// The places one coordinate of the fly can take during a collision pass: where the tick's fall or
+// rise left it, and the edges it was pushed to.
+struct Places {
+    long long from, to;
+    std::vector<long long> edges;
+    // Some place from which a fly box of this size reaches from lo to hi (box_check's test).
+    bool meets(long long lo, long long hi, long long size) const {
+        if (to + size >= lo && from <= hi) return true;
+        for (const long long e : edges)
+            if (e + size >= lo && e <= hi) return true;
+        return false;
+    }
+};
+
 // The objects kept for a fly starting a tick in the cell at that speed: an index into sims, or whole.
 int cut_level(Reach& r, int cx, int cy, int velocity) {
     const long long fw = r.fw, fh = r.fh;
-    const long long x0 = static_cast<long long>(cx) * Reach::cell, x1 = x0 + Reach::cell - 1;
-    const long long y0 = static_cast<long long>(cy) * Reach::cell - std::max(velocity, 0);
-    const long long y1 = static_cast<long long>(cy) * Reach::cell + Reach::cell - 1 - std::min(velocity, 0);
-    long long left = 0, right = 0, top = 0, bottom = 0;
-    // box_check's test for any fly box with its corner in the range.
+    Places xs{static_cast<long long>(cx) * Reach::cell, static_cast<long long>(cx) * Reach::cell + Reach::cell - 1, {}};
+    Places ys{static_cast<long long>(cy) * Reach::cell - std::max(velocity, 0),
+              static_cast<long long>(cy) * Reach::cell + Reach::cell - 1 - std::min(velocity, 0), {}};
     auto within = [&](const object& o) {
+        return xs.meets(o.x - 1LL, box_right(o), fw) && ys.meets(o.y, box_bottom(o), fh);
+    };
+    std::vector<char> met(r.list.size(), 0);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i : r.solid) {
+            const object& o = r.list[i];
+            if (met[i] || !within(o)) continue;
+            met[i] = 1;
+            grew = true;
+            // Out of the top, the bottom, the left or the right of the object.
+            ys.edges.insert(ys.edges.end(), {edge(o.y - fh), edge(box_bottom(o))});
+            xs.edges.insert(xs.edges.end(), {edge(o.x - 1LL - fw), edge(box_right(o))});
+        }
+    }
+    // The same found another way, which keeps fewer where a push is small but takes in a whole
+    // row of boxes where the edges reach from one to the next: a push is at most the smallest
+    // overlap, each overlap at most its largest over the places, and the two of an axis sum to the
+    // boxes' sizes on it; the fly stays within its start widened by the pushes of all the objects
+    // it can meet there, grown until the pushes fit. An object the pass meets is met in both ways.
+    long long left = xs.from, right = xs.to, top = ys.from, bottom = ys.to;
+    auto near = [&](const object& o) {
         return !(bottom + fh < o.y || top > box_bottom(o) || right + fw < o.x - 1LL || left > box_right(o));
     };
     for (long long pushes = 0;;) {
-        left = x0 - pushes, right = x1 + pushes, top = y0 - pushes, bottom = y1 + pushes;
+        left = xs.from - pushes, right = xs.to + pushes, top = ys.from - pushes, bottom = ys.to + pushes;
         long long most = 0;
         for (size_t i : r.solid) {
             const object& o = r.list[i];
-            if (!within(o)) continue;
+            if (!near(o)) continue;
             most += std::min({bottom + fh - o.y, box_bottom(o) - top, right + fw - (o.x - 1LL), box_right(o) - left,
                               (fh + o.h) / 2, (fw + o.w + 1) / 2});
         }
@@ -354,7 +392,7 @@ int cut_level(Reach& r, int cx, int cy, int velocity) {
     // The first object is kept too: it holds the start, where a death that ends puts the fly.
     std::vector<size_t> kept;
     for (size_t i = 0; i < r.list.size(); ++i)
-        if (r.list[i].type == OBJ_ROBOT || within(r.list[i]) || i == 0) kept.push_back(i);
+        if (r.list[i].type == OBJ_ROBOT || (within(r.list[i]) && near(r.list[i])) || i == 0) kept.push_back(i);
     if (kept.size() == r.list.size()) return Reach::whole;
     auto [at, added] = r.made.emplace(kept, static_cast<int>(r.sims.size()));
     if (added) {
