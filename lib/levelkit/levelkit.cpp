@@ -394,6 +394,9 @@ int cut_level(Reach& r, int cx, int cy, int velocity) {
     for (size_t i = 0; i < r.list.size(); ++i)
         if (r.list[i].type == OBJ_ROBOT || (within(r.list[i]) && near(r.list[i])) || i == 0) kept.push_back(i);
     if (kept.size() == r.list.size()) return Reach::whole;
+    // Each copy holds a game state of about 50 KB: a large level cut many ways keeps to a few.
+    const size_t most_copies = 512;
+    if (r.sims.size() >= most_copies && r.made.count(kept) == 0) return Reach::whole;
     auto [at, added] = r.made.emplace(kept, static_cast<int>(r.sims.size()));
     if (added) {
         std::vector<object> part;
