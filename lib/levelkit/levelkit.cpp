@@ -301,10 +301,10 @@ bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALL
 // finds every object the pass could meet (and a second bound, below, narrows it); the others play
 // no part. The robots, which move, are always kept.
 struct Reach {
-    static const int cell = 8;
-    static const int cols = 640 / cell + 1, rows = 480 / cell + 1;
-    static const int speeds = wall_jump_speed - fall_speed_limit + 1;  // the fly's after its first tick
-    static const int unknown = -2, whole = -1;
+    static constexpr int cell = 8;
+    static constexpr int cols = 640 / cell + 1, rows = 480 / cell + 1;
+    static constexpr int speeds = wall_jump_speed - fall_speed_limit + 1;  // the fly's after its first tick
+    static constexpr int unknown = -2, whole = -1;
     std::vector<object> list;
     std::vector<size_t> solid;
     long long fw = 0, fh = 0;
