@@ -252,6 +252,54 @@ TEST(LevelChecker, DrawsTheLevelWithItsRoute) {
     EXPECT_NE(out.find("Broken.kmp: cannot load"), std::string::npos) << out;
 }
 
+// The checker's route for each shipped level: as long as it has always been. The search may get
+// faster; the route it finds may not get longer, nor shorter unnoticed.
+TEST(LevelChecker, FindsRoutesOfTheSameLengthThroughTheShippedLevels) {
+    const long ticks[] = {174, 246, 350, 362, 384, 561, 527, 728};
+    std::string files;
+    for (int k = 1; k <= 8; ++k) files += " Level" + std::to_string(k) + ".kmp";
+    int status = -1;
+    const std::string out = run_levels_tool(content_dir(), files, status);
+    EXPECT_EQ(status, 0) << out;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string name = "Level" + std::to_string(k) + ".kmp:";
+        const size_t at = out.find(name);
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t line = out.find('\n', at) + 1;
+        const std::string want = "  solution: " + std::to_string(ticks[k - 1]) + " ticks, by the guided search (";
+        EXPECT_EQ(out.compare(line, want.size(), want), 0) << name << "\n" << out;
+    }
+}
+
+TEST(LevelChecker, TheRouteFoundPlaysBackWhereTheFlyIsPushedByOverlappingCrates) {
+    // Crates that overlap each other, on the way to the key and under the fly's start: each tick
+    // the search plays meets only the objects near the fly, and the checker plays what it found
+    // again on the whole level from the start.
+    struct PushCase {
+        const char* what;
+        std::string extra;
+        int start_x = 40;
+    };
+    const PushCase cases[] = {
+        {"two crates, one into the other, where the fly lands",
+         "[object-9]\ntype = 1\nx = 24\ny = 416\nw = 32\nh = 32\nsolid = 1\n"
+         "[object-10]\ntype = 1\nx = 36\ny = 404\nw = 32\nh = 32\nsolid = 1\n"},
+        {"a stack of crates deep in each other on the way",
+         "[object-9]\ntype = 1\nx = 124\ny = 416\nw = 32\nh = 32\nsolid = 1\n"
+         "[object-10]\ntype = 1\nx = 128\ny = 404\nw = 32\nh = 32\nsolid = 1\n"
+         "[object-11]\ntype = 1\nx = 134\ny = 396\nw = 32\nh = 32\nsolid = 1\n", 170},
+    };
+    for (const PushCase& c : cases) {
+        const std::string dir = scratch_dir("levels");
+        write_file(dir + "/Test.kmp", level(c.extra, c.start_x));
+        int status = -1;
+        const std::string out = run_checker(dir, status, "--solution");
+        EXPECT_NE(out.find("  solution: "), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_EQ(out.find("error"), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_EQ(status, 0) << c.what << ":\n" << out;
+    }
+}
+
 }  // namespace
 
 namespace {

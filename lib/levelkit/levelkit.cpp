@@ -2,8 +2,11 @@
 #include "levelkit/levelkit.h"
 
 #include <allegro.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <queue>
@@ -206,6 +209,34 @@ std::string solution_script(const std::vector<Node>& nodes, int last, int final_
 
 enum class Step { alive, died, won };
 
+// One move tried from a node.
+struct Tried {
+    int action = 0;
+    Step result = Step::died;
+    Node to{};
+    unsigned long long key = 0;
+};
+
+// The search's big tables are touched all over: on huge pages they cost far fewer page faults and
+// address-cache misses. Only a hint; where there is none, nothing changes.
+void huge_pages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <class T>
+void reserve_huge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    huge_pages(v.data(), v.capacity() * sizeof(T));
+}
+
 // The packed states seen so far: open addressing in one flat table (a node-based set spends most
 // of its time allocating).
 struct StateSet {
@@ -218,6 +249,9 @@ struct StateSet {
         k = (k ^ (k >> 27)) * 0x81dadef4bc2dd44dULL;
         return static_cast<size_t>(k ^ (k >> 33)) & (slots.size() - 1);
     }
+
+    // A node's successors are looked up together: asking for their slots first overlaps the waits.
+    void prefetch(unsigned long long k) const { __builtin_prefetch(&slots[slot_of(k)]); }
 
     void put(unsigned long long k) {
         size_t i = slot_of(k);
@@ -240,7 +274,9 @@ struct StateSet {
     }
 
     void grow() {
-        std::vector<unsigned long long> old(slots.size() * 2, 0);
+        std::vector<unsigned long long> old;
+        reserve_huge(old, slots.size() * 2);
+        old.resize(slots.size() * 2, 0);
         old.swap(slots);
         for (const unsigned long long k : old)
             if (k != 0) put(k);
@@ -250,20 +286,185 @@ struct StateSet {
 // DOWN is only tried when it lets go of a wall.
 bool tried(const Node& from, int a) { return a != 6 || from.state == PLAYER_WALLGRAB; }
 
+// The objects a fly can meet in one tick, by where it starts the tick: a level holds dozens, but a
+// fly meets the few round it, and the collision test against all of them was most of a tick. For
+// each cell of a grid over the screen and each speed of the fly, a copy of the level with only
+// those objects (in their own order, so the tick meets them in the same order) plays every node
+// that starts there; a fly elsewhere, or a level this cannot be proven for, is played on the whole
+// level.
+//
+// Why it is the same tick: the fly's fall or rise moves it by its speed, or not at all when it
+// stands. During the collision pass only a solid object it meets moves it, out of the side it
+// overlaps least: one coordinate becomes that side's edge, the other stays. So each coordinate is
+// where the fall left it or an edge of an object met, and an object is met only from such a place:
+// adding the objects met from the places known, and their edges to the places, until none joins,
+// finds every object the pass could meet (and a second bound, below, narrows it); the others play
+// no part. The robots, which move, are always kept.
+struct Reach {
+    static constexpr int cell = 8;
+    static constexpr int cols = 640 / cell + 1, rows = 480 / cell + 1;
+    static constexpr int speeds = wall_jump_speed - fall_speed_limit + 1;  // the fly's after its first tick
+    static constexpr int unknown = -2, whole = -1;
+    std::vector<object> list;
+    std::vector<size_t> solid;
+    long long fw = 0, fh = 0;
+    bool usable = false;
+    long ticks = 0;  // played on the whole level so far: a small search is done before copies pay
+    std::map<std::vector<size_t>, int> made;
+    std::vector<std::unique_ptr<Sim>> sims;  // the level cut down, one per set of objects
+    std::vector<int> sim_at;  // by cell and speed: an index into sims, whole or not yet known
+};
+
+void start_reach(Reach& r, const std::vector<object>& list, const Sim& whole) {
+    r.list = list;
+    r.fw = whole.g->ps.player.w;
+    r.fh = whole.g->ps.player.h;
+    if (list.empty() || r.fw < 0 || r.fh < 0) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const object& o = list[i];
+        if (o.w < 0 || o.h < 0) return;
+        if (o.type == OBJ_ROBOT && o.solid == 1) return;  // a solid that moves
+        if (o.solid == 1) r.solid.push_back(i);
+    }
+    r.usable = true;
+}
+
+// A push moves the fly to an edge of the object it pushes out of: what the coordinate becomes.
+long long edge(long long v) { return std::clamp<long long>(v, INT_MIN, INT_MAX); }
+
+// The places one coordinate of the fly can take during a collision pass: where the tick's fall or
+// rise left it, and the edges it was pushed to.
+struct Places {
+    long long from, to;
+    std::vector<long long> edges;
+    // Some place from which a fly box of this size reaches from lo to hi (box_check's test).
+    bool meets(long long lo, long long hi, long long size) const {
+        if (to + size >= lo && from <= hi) return true;
+        for (const long long e : edges)
+            if (e + size >= lo && e <= hi) return true;
+        return false;
+    }
+};
+
+// The objects kept for a fly starting a tick in the cell at that speed: an index into sims, or whole.
+int cut_level(Reach& r, int cx, int cy, int velocity) {
+    const long long fw = r.fw, fh = r.fh;
+    Places xs{static_cast<long long>(cx) * Reach::cell, static_cast<long long>(cx) * Reach::cell + Reach::cell - 1, {}};
+    Places ys{static_cast<long long>(cy) * Reach::cell - std::max(velocity, 0),
+              static_cast<long long>(cy) * Reach::cell + Reach::cell - 1 - std::min(velocity, 0), {}};
+    auto within = [&](const object& o) {
+        return xs.meets(o.x - 1LL, box_right(o), fw) && ys.meets(o.y, box_bottom(o), fh);
+    };
+    std::vector<char> met(r.list.size(), 0);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i : r.solid) {
+            const object& o = r.list[i];
+            if (met[i] || !within(o)) continue;
+            met[i] = 1;
+            grew = true;
+            // Out of the top, the bottom, the left or the right of the object.
+            ys.edges.insert(ys.edges.end(), {edge(o.y - fh), edge(box_bottom(o))});
+            xs.edges.insert(xs.edges.end(), {edge(o.x - 1LL - fw), edge(box_right(o))});
+        }
+    }
+    // The same found another way, which keeps fewer where a push is small but takes in a whole
+    // row of boxes where the edges reach from one to the next: a push is at most the smallest
+    // overlap, each overlap at most its largest over the places, and the two of an axis sum to the
+    // boxes' sizes on it; the fly stays within its start widened by the pushes of all the objects
+    // it can meet there, grown until the pushes fit. An object the pass meets is met in both ways.
+    long long left = xs.from, right = xs.to, top = ys.from, bottom = ys.to;
+    auto near = [&](const object& o) {
+        return !(bottom + fh < o.y || top > box_bottom(o) || right + fw < o.x - 1LL || left > box_right(o));
+    };
+    for (long long pushes = 0;;) {
+        left = xs.from - pushes, right = xs.to + pushes, top = ys.from - pushes, bottom = ys.to + pushes;
+        long long most = 0;
+        for (size_t i : r.solid) {
+            const object& o = r.list[i];
+            if (!near(o)) continue;
+            most += std::min({bottom + fh - o.y, box_bottom(o) - top, right + fw - (o.x - 1LL), box_right(o) - left,
+                              (fh + o.h) / 2, (fw + o.w + 1) / 2});
+        }
+        if (most <= pushes) break;
+        pushes = most;
+    }
+    // The first object is kept too: it holds the start, where a death that ends puts the fly.
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < r.list.size(); ++i)
+        if (r.list[i].type == OBJ_ROBOT || (within(r.list[i]) && near(r.list[i])) || i == 0) kept.push_back(i);
+    if (kept.size() == r.list.size()) return Reach::whole;
+    // Each copy holds a game state of about 50 KB: a large level cut many ways keeps to a few.
+    const size_t most_copies = 512;
+    if (r.sims.size() >= most_copies && r.made.count(kept) == 0) return Reach::whole;
+    auto [at, added] = r.made.emplace(kept, static_cast<int>(r.sims.size()));
+    if (added) {
+        std::vector<object> part;
+        for (size_t i : kept) part.push_back(r.list[i]);
+        r.sims.push_back(std::make_unique<Sim>());
+        load(*r.sims.back(), part);
+    }
+    return at->second;
+}
+
+// The search's play: the whole level, its cut-down copies, and the one thing of the fly a node
+// does not hold that a tick can still read, the spin of the last death, carried from each tick
+// tried to the next as on one copy of the level.
+struct Player {
+    Sim whole;
+    Reach reach;
+    HeldInput held[action_count];  // what each move holds, made once
+    GameState* last = nullptr;  // the state the last tick was played on
+    int spin = 0;
+};
+
+void start_player(Player& p, const std::vector<object>& list) {
+    load(p.whole, list);
+    start_reach(p.reach, list, p.whole);
+    p.last = p.whole.g.get();
+    for (int a = 0; a < action_count; ++a) hold_input(p.held[a], action_input(a));
+}
+
+Sim& sim_for(Player& p, const Node& n) {
+    Reach& r = p.reach;
+    const long copies_from = 50000;
+    if (!r.usable || r.ticks < copies_from) {
+        ++r.ticks;
+        return p.whole;
+    }
+    if (n.velocity < fall_speed_limit || n.velocity > wall_jump_speed || n.x < 0 || n.y < 0 || n.x > 640 || n.y > 480)
+        return p.whole;
+    if (r.sim_at.empty()) r.sim_at.assign(static_cast<size_t>(Reach::cols * Reach::rows * Reach::speeds), Reach::unknown);
+    const int cx = n.x / Reach::cell, cy = n.y / Reach::cell;
+    int& at = r.sim_at[static_cast<size_t>(((n.velocity - fall_speed_limit) * Reach::rows + cy) * Reach::cols + cx)];
+    if (at == Reach::unknown) at = cut_level(r, cx, cy, n.velocity);
+    return at == Reach::whole ? p.whole : *r.sims[static_cast<size_t>(at)];
+}
+
 // One tick of a search node: the fly as the node left it, the robots as they are at that tick t
 // (moved once a tick by next_robots, not by every node), and one choice of held keys.
-Step step(Sim& s, const Node& from, long t, const RobotSnap& robots, int a) {
+Step step(Player& p, const Node& from, long t, const RobotSnap& robots, int a) {
+    Sim& s = sim_for(p, from);
     GameState& g = *s.g;
     put_fly(g, from);
+    g.ps.spin_angle = p.spin;
     if (s.placed != t) {
         put_robots(s, robots);
         s.placed = t;
     }
     g.end_status = -1;
-    hold_input(g.platform.held, action_input(a));
+    g.platform.held = p.held[a];
     fly_tick(g);
+    p.last = &g;
+    p.spin = g.ps.spin_angle;
     if (g.end_status == 0) return Step::won;
     return g.ps.player_state == PLAYER_DYING ? Step::died : Step::alive;
+}
+
+// Room for the nodes of a search set aside at its start, as far as the cap goes: the memory is
+// touched only as it fills, and the nodes are never copied to a larger block.
+size_t reserved(const SearchLimits& limits) {
+    return static_cast<size_t>(std::clamp(limits.max_states, 1L, 1L << 21));
 }
 
 bool cancelled(const SearchLimits& limits, size_t nodes) {
@@ -372,8 +573,9 @@ unsigned long long near_key(const Node& n, const RobotSnap& robots) {
 }  // namespace
 
 SearchResult search_shortest(const std::vector<object>& list, const SearchLimits& limits) {
-    Sim s;
-    load(s, list);
+    Player p;
+    start_player(p, list);
+    Sim& s = p.whole;
     GameState& g = *s.g;
     std::map<std::vector<int>, unsigned> configs;
     auto config_id = [&](const RobotSnap& snap) {
@@ -393,10 +595,10 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
             const Node from = nodes[n];
             for (int a = 0; a < action_count; ++a) {
                 if (!tried(from, a)) continue;
-                const Step result = step(s, from, t - 1, robots, a);
+                const Step result = step(p, from, t - 1, robots, a);
                 if (result == Step::won) return found(nodes, n, a, t, true);
                 if (result == Step::died) continue;
-                const Node to = take_fly(g, static_cast<int>(n), a);
+                const Node to = take_fly(*p.last, static_cast<int>(n), a);
                 if (!seen.insert(pack(to, next_id))) continue;
                 key_held |= to.key != 0;
                 nodes.push_back(to);
@@ -417,8 +619,9 @@ SearchResult search_shortest(const std::vector<object>& list, const SearchLimits
 // tick is still played with the robots where they are at that tick, so what it finds is a real
 // route, though not always the shortest; what it does not find proves nothing.
 SearchResult search_guided(const std::vector<object>& list, const SearchLimits& limits) {
-    Sim s;
-    load(s, list);
+    Player p;
+    start_player(p, list);
+    Sim& s = p.whole;
     GameState& g = *s.g;
     const object* key_box = nullptr;
     const object* door = nullptr;
@@ -437,16 +640,20 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
     std::vector<RobotSnap> robots_at{take_robots(s)};  // by tick, the same for every node
     std::vector<Node> nodes{take_fly(g, -1, 0)};
     std::vector<int> depth{0};
+    reserve_huge(nodes, reserved(limits));
+    reserve_huge(depth, reserved(limits));
     StateSet seen;
     seen.insert(near_key(nodes[0], robots_at[0]));
     // (ticks spent + weighted ticks to go, node), smallest first; among equals the deeper node.
     struct Entry {
         double f;
         int depth;
-        long node;
+        int node;
         bool operator>(const Entry& o) const { return f != o.f ? f > o.f : depth < o.depth; }
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    std::vector<Entry> heap;
+    reserve_huge(heap, reserved(limits));
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(heap));
     open.push({limits.weight * to_go(nodes[0]), 0, 0});
     long popped = 0;
     while (!open.empty()) {
@@ -456,17 +663,30 @@ SearchResult search_guided(const std::vector<object>& list, const SearchLimits& 
         const Node from = nodes[n];
         const size_t t = static_cast<size_t>(depth[n]);
         if (robots_at.size() == t + 1) robots_at.push_back(next_robots(s, robots_at[t], static_cast<long>(t)));
+        // Every move is played first, then the new states are kept in the order of the moves.
+        Tried tries[action_count];
+        int count = 0;
         for (int a = 0; a < action_count; ++a) {
             if (!tried(from, a)) continue;
-            const Step result = step(s, from, static_cast<long>(t), robots_at[t], a);
-            if (result == Step::won) return found(nodes, n, a, static_cast<long>(t) + 1, false);
-            if (result == Step::died) continue;
-            const Node to = take_fly(g, static_cast<int>(n), a);
-            if (!seen.insert(near_key(to, robots_at[t + 1]))) continue;
+            Tried& tr = tries[count++];
+            tr.action = a;
+            tr.result = step(p, from, static_cast<long>(t), robots_at[t], a);
+            if (tr.result == Step::won) break;
+            if (tr.result == Step::died) continue;
+            tr.to = take_fly(*p.last, static_cast<int>(n), a);
+            tr.key = near_key(tr.to, robots_at[t + 1]);
+            seen.prefetch(tr.key);
+        }
+        for (int k = 0; k < count; ++k) {
+            const Tried& tr = tries[k];
+            if (tr.result == Step::won) return found(nodes, n, tr.action, static_cast<long>(t) + 1, false);
+            if (tr.result == Step::died) continue;
+            const Node& to = tr.to;
+            if (!seen.insert(tr.key)) continue;
             nodes.push_back(to);
             depth.push_back(static_cast<int>(t) + 1);
             open.push({static_cast<double>(t + 1) + limits.weight * to_go(to), static_cast<int>(t) + 1,
-                       static_cast<long>(nodes.size()) - 1});
+                       static_cast<int>(nodes.size()) - 1});
             if (static_cast<long>(nodes.size()) >= limits.max_states) return ended(ROUTE_CAPPED, nodes.size());
         }
     }
