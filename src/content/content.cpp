@@ -130,7 +130,6 @@ int load_sprite_set(GameState& g) {
     }
     if (!others.empty()) show_message(g, missing_names_text(others).c_str());
     if (missing) return -1;
-    s.bac_bluesky_opaque = fully_opaque(s.bac_bluesky);
 
     s.textbox_image = load_image("textbox2.bmp");
     s.sign_image = load_image("sign.bmp");
@@ -152,6 +151,7 @@ int load_sprite_set(GameState& g) {
     }
 
     s.taken_marker = create_bitmap(0, 0);
+    note_opaque_pictures(s);
     return 0;
 }
 
@@ -163,6 +163,14 @@ bool fully_opaque(BITMAP* bmp) {
     return true;
 }
 
+void note_opaque_pictures(SpriteSet& s) {
+    s.opaque.clear();
+    std::vector<BITMAP*> pictures{s.goal_image, s.textbox_image, s.sign_image, s.instructions_image};
+    for (int i = 0; i < 39; ++i) pictures.push_back(*archive_slot(s, i));
+    for (BITMAP* bmp : pictures)
+        if (bmp != nullptr && fully_opaque(bmp)) s.opaque.push_back(bmp);
+}
+
 void release_sprite_set(SpriteSet& s) {
     BITMAP** owned[] = {&s.goal_image, &s.textbox_image, &s.sign_image, &s.instructions_image,
                         &s.taken_marker};
@@ -171,6 +179,7 @@ void release_sprite_set(SpriteSet& s) {
         *b = nullptr;
     }
     for (int i = 0; i < 39; ++i) *archive_slot(s, i) = nullptr;
+    s.opaque.clear();
     if (s.sprite_archive != nullptr) unload_datafile(s.sprite_archive);
     s.sprite_archive = nullptr;
 }
