@@ -352,3 +352,18 @@ TEST(SkyCopy, PicturesWithoutSeeThroughPixelsAreCopiedOthersDrawnMasked) {
     destroy_bitmap(holed);
     destroy_bitmap(whole);
 }
+
+// The see-through pixel is found in any corner, at the game's depth and at another.
+TEST(SkyCopy, ASeeThroughPixelAnywhereIsFound) {
+    headless_library();
+    for (int depth : {16, 32}) {
+        for (int at : {0, 1, 2, 3}) {
+            BITMAP* pic = create_bitmap_ex(depth, 9, 5);
+            clear_to_color(pic, makecol_depth(depth, 10, 20, 30));
+            EXPECT_TRUE(fully_opaque(pic)) << depth;
+            putpixel(pic, at % 2 ? 8 : 0, at / 2 ? 4 : 0, bitmap_mask_color(pic));
+            EXPECT_FALSE(fully_opaque(pic)) << depth << " corner " << at;
+            destroy_bitmap(pic);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +158,19 @@ int load_sprite_set(GameState& g) {
 
 bool fully_opaque(BITMAP* bmp) {
     const int mask = bitmap_mask_color(bmp);
+    if (is_memory_bitmap(bmp) && bitmap_color_depth(bmp) == 32) {
+        // Read row by row: every picture is looked at when the game starts.
+        const uint32_t want = static_cast<uint32_t>(mask);
+        for (int y = 0; y < bmp->h; ++y) {
+            const unsigned char* row = bmp->line[y];
+            for (int x = 0; x < bmp->w; ++x) {
+                uint32_t c;
+                std::memcpy(&c, row + 4 * x, sizeof c);
+                if (c == want) return false;
+            }
+        }
+        return true;
+    }
     for (int y = 0; y < bmp->h; ++y)
         for (int x = 0; x < bmp->w; ++x)
             if (getpixel(bmp, x, y) == mask) return false;
