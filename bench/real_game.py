@@ -63,11 +63,10 @@ def main():
                 time.sleep(2)
                 print("after the title: %s" % after_title)
                 print("after 5 s of play: %s" % memory(game.proc.pid))
-            game.point(0, 0)
-            game.hold_key("Escape", 0.1) if n == 0 else None
-            time.sleep(0.2)
-            game.hold_key("q")
-            game.wait_exit()
+            # The close button ends the game from any screen and is asked for once: a key
+            # press could be missed on a busy machine.
+            game.close_window()
+            game.wait_exit(60)
         runs.sort()
         print("start-up to the first title frame on screen: median %.0f ms, best %.0f ms, worst %.0f ms "
               "(%d runs)" % (runs[len(runs) // 2] * 1e3, runs[0] * 1e3, runs[-1] * 1e3, len(runs)))

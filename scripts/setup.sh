@@ -23,6 +23,7 @@ test_packages=(
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
   dpkg-dev lintian                    # the package tests
+  git                                 # package.twice dates the package by the last commit
   appstream desktop-file-utils        # the package's software centre and desktop entries
 )
 package_packages=(

@@ -351,3 +351,60 @@ TEST_F(PlayFrame, TheSpeakerSignShowsInTheTopRightCornerOnlyAfterM) {
     EXPECT_GT(differ, 20);  // the cross
     for (BITMAP* b : {plain, plain_muted, on, off}) destroy_bitmap(b);
 }
+
+// Which pictures are copied is decided from their pixels when they are loaded; one with a single
+// see-through pixel is still drawn masked, and both look the same as drawn masked.
+TEST(SkyCopy, PicturesWithoutSeeThroughPixelsAreCopiedOthersDrawnMasked) {
+    headless_library();
+    BITMAP* whole = create_bitmap_ex(32, 20, 10);
+    BITMAP* holed = create_bitmap_ex(32, 20, 10);
+    clear_to_color(whole, makecol32(10, 20, 30));
+    clear_to_color(holed, makecol32(40, 50, 60));
+    putpixel(holed, 3, 4, bitmap_mask_color(holed));
+    SpriteSet s;
+    s.dirt_ground = whole;
+    s.wood_crate = holed;
+    note_opaque_pictures(s);
+    ASSERT_EQ(s.opaque.size(), 1u);
+    EXPECT_EQ(s.opaque[0], whole);
+
+    BITMAP* dst = create_bitmap_ex(32, 64, 32);
+    BITMAP* want = create_bitmap_ex(32, 64, 32);
+    const struct {
+        BITMAP* picture;
+        int x, y;
+    } cases[] = {{whole, 5, 6}, {holed, 5, 6}, {whole, -7, -3}, {holed, 50, 25}, {holed, -4, 20}};
+    for (const auto& c : cases) {
+        clear_to_color(dst, makecol32(200, 100, 0));
+        clear_to_color(want, makecol32(200, 100, 0));
+        draw_picture(s, dst, c.picture, c.x, c.y);
+        draw_sprite(want, c.picture, c.x, c.y);
+        for (int y = 0; y < dst->h; ++y)
+            for (int x = 0; x < dst->w; ++x)
+                ASSERT_EQ(getpixel(dst, x, y), getpixel(want, x, y)) << x << "," << y << " at " << c.x << "," << c.y;
+    }
+    // The see-through pixel shows what was under it.
+    clear_to_color(dst, makecol32(200, 100, 0));
+    draw_picture(s, dst, holed, 5, 6);
+    EXPECT_EQ(getpixel(dst, 8, 10), makecol32(200, 100, 0));
+    EXPECT_EQ(getpixel(dst, 9, 10), makecol32(40, 50, 60));
+    destroy_bitmap(want);
+    destroy_bitmap(dst);
+    destroy_bitmap(holed);
+    destroy_bitmap(whole);
+}
+
+// The see-through pixel is found in any corner, at the game's depth and at another.
+TEST(SkyCopy, ASeeThroughPixelAnywhereIsFound) {
+    headless_library();
+    for (int depth : {16, 32}) {
+        for (int at : {0, 1, 2, 3}) {
+            BITMAP* pic = create_bitmap_ex(depth, 9, 5);
+            clear_to_color(pic, makecol_depth(depth, 10, 20, 30));
+            EXPECT_TRUE(fully_opaque(pic)) << depth;
+            putpixel(pic, at % 2 ? 8 : 0, at / 2 ? 4 : 0, bitmap_mask_color(pic));
+            EXPECT_FALSE(fully_opaque(pic)) << depth << " corner " << at;
+            destroy_bitmap(pic);
+        }
+    }
+}

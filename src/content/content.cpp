@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,7 +131,6 @@ int load_sprite_set(GameState& g) {
     }
     if (!others.empty()) show_message(g, missing_names_text(others).c_str());
     if (missing) return -1;
-    s.bac_bluesky_opaque = fully_opaque(s.bac_bluesky);
 
     s.textbox_image = load_image("textbox2.bmp");
     s.sign_image = load_image("sign.bmp");
@@ -152,15 +152,37 @@ int load_sprite_set(GameState& g) {
     }
 
     s.taken_marker = create_bitmap(0, 0);
+    note_opaque_pictures(s);
     return 0;
 }
 
 bool fully_opaque(BITMAP* bmp) {
     const int mask = bitmap_mask_color(bmp);
+    if (is_memory_bitmap(bmp) && bitmap_color_depth(bmp) == 32) {
+        // Read row by row: every picture is looked at when the game starts.
+        const uint32_t want = static_cast<uint32_t>(mask);
+        for (int y = 0; y < bmp->h; ++y) {
+            const unsigned char* row = bmp->line[y];
+            for (int x = 0; x < bmp->w; ++x) {
+                uint32_t c;
+                std::memcpy(&c, row + 4 * x, sizeof c);
+                if (c == want) return false;
+            }
+        }
+        return true;
+    }
     for (int y = 0; y < bmp->h; ++y)
         for (int x = 0; x < bmp->w; ++x)
             if (getpixel(bmp, x, y) == mask) return false;
     return true;
+}
+
+void note_opaque_pictures(SpriteSet& s) {
+    s.opaque.clear();
+    std::vector<BITMAP*> pictures{s.goal_image, s.textbox_image, s.sign_image, s.instructions_image};
+    for (int i = 0; i < 39; ++i) pictures.push_back(*archive_slot(s, i));
+    for (BITMAP* bmp : pictures)
+        if (bmp != nullptr && fully_opaque(bmp)) s.opaque.push_back(bmp);
 }
 
 void release_sprite_set(SpriteSet& s) {
@@ -171,6 +193,7 @@ void release_sprite_set(SpriteSet& s) {
         *b = nullptr;
     }
     for (int i = 0; i < 39; ++i) *archive_slot(s, i) = nullptr;
+    s.opaque.clear();
     if (s.sprite_archive != nullptr) unload_datafile(s.sprite_archive);
     s.sprite_archive = nullptr;
 }

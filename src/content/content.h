@@ -24,9 +24,6 @@ struct SpriteSet {
     BITMAP* btn_help1 = nullptr;
     BITMAP* btn_help2 = nullptr;
     BITMAP* bac_bluesky = nullptr;
-    // The sky covers the whole screen; when it has no see-through pixel a plain copy draws the
-    // same pixels several times faster than a masked draw.
-    bool bac_bluesky_opaque = false;
     BITMAP* fly_walkr[6] = {};
     BITMAP* fly_walkl[6] = {};
     BITMAP* fly_die = nullptr;
@@ -45,6 +42,11 @@ struct SpriteSet {
     BITMAP* sign_image = nullptr;
     BITMAP* instructions_image = nullptr;
     BITMAP* taken_marker = nullptr;
+
+    // The loaded pictures without a see-through pixel (found by note_opaque_pictures): a plain
+    // copy draws the same pixels several times faster than a masked draw. The sky, which covers
+    // the screen, and the ground and crates, most of a level, are such pictures.
+    std::vector<const BITMAP*> opaque;
 };
 
 // The 39 archive names in loading order; the first eleven are checked with a message of their own.
@@ -93,6 +95,10 @@ void release_levels(GameState& g);
 
 // Whether a picture has no pixel of the mask colour.
 bool fully_opaque(BITMAP* bmp);
+
+// Fills s.opaque from the pictures' pixels: every loaded picture (archive and files) that is
+// fully opaque. Run at loading, once the pictures are in place.
+void note_opaque_pictures(SpriteSet& s);
 
 // Releases the pictures (not needed by the game, which leaves them to the end of the process).
 void release_sprite_set(SpriteSet& s);

@@ -26,10 +26,20 @@ bool on_buffer(const BITMAP* dst, long long x, long long y, long long w, long lo
     return x < dst->w && y < dst->h && x + w > 0 && y + h > 0;
 }
 
-// Draws a picture if there is one (objects of unknown types have none) and it shows at all.
-void draw_masked(BITMAP* dst, BITMAP* sprite, int x, int y) {
-    if (sprite != nullptr && on_buffer(dst, x, y, sprite->w, sprite->h)) draw_sprite(dst, sprite, x, y);
+}  // namespace
+
+void draw_picture(const SpriteSet& s, BITMAP* dst, BITMAP* sprite, int x, int y) {
+    if (sprite == nullptr || !on_buffer(dst, x, y, sprite->w, sprite->h)) return;
+    for (const BITMAP* o : s.opaque) {
+        if (o == sprite) {
+            blit(sprite, dst, 0, 0, x, y, sprite->w, sprite->h);
+            return;
+        }
+    }
+    draw_sprite(dst, sprite, x, y);
 }
+
+namespace {
 
 // The library's turned drawing about the picture's centre, with its top-left corner where the
 // unturned one would be. Its inline helper shifts a negative corner left, which C++ leaves
@@ -49,10 +59,10 @@ void draw_fly(const GameState& g) {
     const int y = p.player.y;
     const bool arrow = key_held(g, KEY_LEFT) || key_held(g, KEY_RIGHT);
     if (!arrow && p.airborne == 0 && p.player_state == PLAYER_NORMAL) {
-        draw_masked(b, s.fly_stand, x, y);
+        draw_picture(s, b, s.fly_stand, x, y);
     } else if (p.airborne != 0 && p.player_state == PLAYER_NORMAL) {
-        if (p.facing == -1) draw_masked(b, s.fly_jumpl, sat_add(x, 4), y);
-        else draw_masked(b, s.fly_jumpr, x, y);
+        if (p.facing == -1) draw_picture(s, b, s.fly_jumpl, sat_add(x, 4), y);
+        else draw_picture(s, b, s.fly_jumpr, x, y);
     } else if (p.player_state == PLAYER_DYING) {
         BITMAP* die = g.player_frames.slot[16];
         if (die != nullptr) {
@@ -64,7 +74,7 @@ void draw_fly(const GameState& g) {
     } else {
         const int slot = p.frame + p.facing_offset;
         if (slot >= 0 && slot < player_frame_slots)
-            draw_masked(b, g.player_frames.slot[slot], sat_add(x, p.draw_offset), y);
+            draw_picture(s, b, g.player_frames.slot[slot], sat_add(x, p.draw_offset), y);
     }
 }
 
@@ -73,8 +83,7 @@ void draw_fly(const GameState& g) {
 void draw_play_frame(const GameState& g) {
     BITMAP* b = g.back_buffer;
     const SpriteSet& s = g.sprites;
-    if (s.bac_bluesky_opaque) blit(s.bac_bluesky, b, 0, 0, 0, 0, s.bac_bluesky->w, s.bac_bluesky->h);
-    else draw_masked(b, s.bac_bluesky, 0, 0);
+    draw_picture(s, b, s.bac_bluesky, 0, 0);
     draw_fly(g);
 
     const std::vector<object>& list = current_objects(g);
@@ -86,15 +95,15 @@ void draw_play_frame(const GameState& g) {
             if (static_cast<size_t>(i) >= g.robots.entry.size()) continue;
             const RobotEntry& e = g.robots.entry[static_cast<size_t>(i)];
             if (e.frame >= 0 && e.frame < robot_frame_slots)
-                draw_masked(b, e.frames[e.frame], sat_add(o.x, -15LL * e.direction), o.y);
+                draw_picture(s, b, e.frames[e.frame], sat_add(o.x, -15LL * e.direction), o.y);
             continue;
         }
-        draw_masked(b, o.sprite, o.x, o.y);
+        draw_picture(s, b, o.sprite, o.x, o.y);
     }
 
     if (g.pause.paused == 1) draw_pause_overlay(g);
     if (g.sign.sign_open == 1) {
-        draw_masked(b, s.textbox_image, 0, 0);
+        draw_picture(s, b, s.textbox_image, 0, 0);
         textout_ex(b, font, g.sign.sign_text.c_str(), 25, 40, makecol(255, 255, 255), -1);
     }
 }

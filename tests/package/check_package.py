@@ -218,12 +218,29 @@ def members(deb):
     return found
 
 
+def output(command):
+    """What a command prints, or None when it is missing or fails."""
+    try:
+        r = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    except FileNotFoundError:
+        return None
+    return r.stdout.strip() if r.returncode == 0 else None
+
+
 def commit_time(source):
+    """The package's date, found as cmake/package_date.cmake finds it: SOURCE_DATE_EPOCH, else the
+    last commit's when the source is a git checkout of its own, else the newest changelog entry's
+    (a release tarball has no history)."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
         return int(os.environ["SOURCE_DATE_EPOCH"])
-    r = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"], stdout=subprocess.PIPE,
-                       stderr=subprocess.DEVNULL)
-    return int(r.stdout) if r.returncode == 0 and r.stdout.strip() else None
+    top = output(["git", "-C", source, "rev-parse", "--show-toplevel"])
+    if top and os.path.realpath(top) == os.path.realpath(source):
+        when = output(["git", "-C", source, "log", "-1", "--format=%ct"])
+        if when and when.isdigit():
+            return int(when)
+    when = output(["dpkg-parsechangelog", "-l", os.path.join(source, "dist", "changelog"),
+                   "-S", "Timestamp"])
+    return int(when) if when and when.isdigit() else None
 
 
 def twice(source, work):
