@@ -252,7 +252,7 @@ def twice(source, work):
         run(["cmake", "-S", source, "-B", tree, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
              "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
              "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"], timeout=300)
-        run(["cmake", "--build", tree, "-j2", "--target", "wingless", "wingless-edit", "content", "sounds", "levels", "dist"],
+        run(["cmake", "--build", tree, "-j2", "--target", "wingless", "wingless-edit", "wingless-check-level", "content", "sounds", "levels", "dist"],
             timeout=1500)
         build(tree, os.path.join(tree, "package"))
         debs.append(the_deb(os.path.join(tree, "package")))
