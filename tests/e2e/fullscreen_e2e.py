@@ -124,8 +124,16 @@ def case_death_in_full_screen(case, pics):
         if time.monotonic() >= deadline:
             raise CheckFailed("full screen did not come back after the box")
         time.sleep(0.1)
-    game.point(8, 8)
-    at = wait_at_rest(game, pics, objects, "the fly back at the start in full screen")
+    # The window manager may still be placing the full-screen window when the pointer is moved,
+    # leaving it somewhere else in the picture: moving it to the same place again is harmless.
+    for attempt in range(3):
+        game.point(8, 8)
+        try:
+            at = wait_at_rest(game, pics, objects, "the fly back at the start in full screen")
+            break
+        except CheckFailed as e:
+            if attempt == 2 or "the scene" not in str(e):
+                raise
     if at != (fx, fy):
         raise CheckFailed("after the death the fly rests at %s, not at its start %s" % (at, (fx, fy)))
 
