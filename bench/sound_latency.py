@@ -61,8 +61,7 @@ def measure(args, x, name, period=None, periods=None):
     try:
         for _ in range(args.presses):
             sound_e2e.still(game, "the fly at rest")
-            mark = time.monotonic_ns()
-            wait("the device silent", lambda: log.written_after(mark) > log.rate * 0.3 and log.silent_since(mark), 20, game)
+            wait("the device silent", lambda: log.quiet_for(0.3), 20, game)
             if began is None:
                 began = time.monotonic_ns()
             down = keys.down("Up")

@@ -50,13 +50,12 @@ class PacedLog:
                 return leaves + signal * 1000000000 // self.rate
         return None
 
-    def silent_since(self, t):
-        """Whether every frame written after t (and some were) is silence."""
-        later = [w for w in self.read().writes if w[0] > t]
-        return bool(later) and all(w[3] < 0 for w in later)
-
-    def written_after(self, t):
-        return sum(w[1] for w in self.read().writes if w[0] > t)
+    def quiet_for(self, seconds):
+        """Whether the device has sent only silence over the last `seconds`, and at least that
+        much of it (a sound that came and went earlier does not count against it)."""
+        since = time.monotonic_ns() - int(seconds * 1e9)
+        later = [w for w in self.read().writes if w[0] > since]
+        return sum(w[1] for w in later) >= self.rate * seconds * 0.9 and all(w[3] < 0 for w in later)
 
 
 def device_env(env, home, shim, log, period=None, periods=None):
