@@ -4,10 +4,10 @@
 device, in the real game in a private X server, over a sound device that keeps time like real
 hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file).
 
-    bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10]
+    bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10] [--looks]
 
-Each press waits until the fly stands still and the device has sent only silence for a while,
-then presses UP (the moment the X server has the press), waits for the device's first signal
+Each press waits until the device has sent only silence for 1.2 s (the fly has landed; with
+--looks, until screenshots show the fly standing still and 0.3 s of silence), then presses UP (the moment the X server has the press), waits for the device's first signal
 after it, and lets go. The game runs without music.dat, so that the first signal is the jump's.
 --compare also runs the game with the device forcing another buffer (period x count) in the
 same run, for a ratio; --nice N runs the game at niceness N. Prints min/median/max and the
@@ -60,8 +60,14 @@ def measure(args, x, name, period=None, periods=None):
     took, began = [], None
     try:
         for _ in range(args.presses):
-            sound_e2e.still(game, "the fly at rest")
-            wait("the device silent", lambda: log.quiet_for(0.3), 20, game)
+            if args.looks:
+                sound_e2e.still(game, "the fly at rest")
+                wait("the device silent", lambda: log.quiet_for(0.3), 20, game)
+            else:
+                # A jump lands within a second, with a thud: 1.2 s of silence is a fly at rest,
+                # found without screenshots, which hold up the X server and with it the library's
+                # mixing thread.
+                wait("the device silent", lambda: log.quiet_for(1.2), 20, game)
             if began is None:
                 began = time.monotonic_ns()
             down = keys.down("Up")
@@ -90,6 +96,8 @@ def main():
     ap.add_argument("build", type=os.path.abspath)
     ap.add_argument("--presses", type=int, default=30)
     ap.add_argument("--compare", help="another buffer to measure in the same run, PERIODxCOUNT (e.g. 1024x5)")
+    ap.add_argument("--looks", action="store_true", help="wait for the fly at rest on screenshots before "
+                    "each press, as the first version of this bench did (their load makes the device run dry)")
     ap.add_argument("--nice", type=int, help="run the game at this niceness (below 0: ahead of the machine's "
                     "other work, as on an idle machine; needs the right to)")
     args = ap.parse_args()
