@@ -23,9 +23,13 @@ std::atomic<int> focus_went{0};
 // out is the box's doing, not the player's. (The library may report the box's switches only
 // once the box is closed.)
 std::atomic<int> box_has_focus{0};
+// Set while full screen is asked for or in force: the game then holds the keyboard and the
+// pointer, so nothing else can take the focus, and the switches the library reports there are
+// the grab's own (they may come a moment after the switch has returned).
+std::atomic<int> holds_screen{0};
 
 void on_switch_out() {
-    if (box_has_focus.load() != 0) return;
+    if (box_has_focus.load() != 0 || holds_screen.load() != 0) return;
     focus_away.store(1);
     focus_went.store(1);
 }
@@ -97,7 +101,9 @@ int library_set_mode(void* ctx, int mode) {
         }
     }
     const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
+    holds_screen.store(mode == MODE_FULLSCREEN ? 1 : 0);
     const int result = set_gfx_mode(card, w, h, 0, 0);
+    if (result != 0 || is_windowed_mode()) holds_screen.store(0);
     m.fit = fit_picture(result == 0 ? w : 640, result == 0 ? h : 480, 640, 480);
     set_pointer_fit(m.fit);
     if (result == 0) watch_focus();

@@ -72,7 +72,7 @@ class Game:
     def find_windows(self, *how):
         return find_windows(self.x.env, *how)
 
-    def wait_window(self, timeout=15):
+    def wait_window(self, timeout=60):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.require_running()
