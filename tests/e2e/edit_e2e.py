@@ -191,6 +191,22 @@ def shows(sprite, x, y, share=0.9):
     return check
 
 
+def pointer_at(pics, x, y):
+    """The pointer drawn at (x, y): the frame shown was drawn after the pointer was put there, so
+    no picture of it is left where it was before."""
+    return shows(pics["mouse_cursor"], x, y)
+
+
+def all_of(*checks):
+    def check(shot):
+        for c in checks:
+            problem = c(shot)
+            if problem is not None:
+                return problem
+        return None
+    return check
+
+
 def prompt_shown(shot):
     return shot.get(140, 180) == PROMPT_EDGE and shot.get(500, 290) == PROMPT_EDGE
 
@@ -300,12 +316,13 @@ def case_play_and_back(case, pics):
     # Something selected and the grid off, so "as before" has something to keep.
     ed.press_until(20, 460, "the first ground tile selected",
                    lambda s: None if s.get(10, 446) == SELECTED else "no selection frame")
-    ed.point(700, 590)
+    # The pointer below the view, so that the view taken as "before" holds no picture of it.
+    ed.point(700, 540)
     grid_line = (VIEW_W, 7 * CELL_H, WIN_W, 7 * CELL_H + 14)
     before = wait_for(ed, "the editing view", picked(1)).crop(grid_line[0], grid_line[1], WIN_W - VIEW_W, 14)
     ed.key("g")
-    editing = wait_for(ed, "the grid switched off", lambda s: None if s.crop(
-        grid_line[0], grid_line[1], WIN_W - VIEW_W, 14).data != before.data else "the grid line unchanged")
+    editing = wait_for(ed, "the grid switched off", all_of(pointer_at(pics, 700, 540), lambda s: None if s.crop(
+        grid_line[0], grid_line[1], WIN_W - VIEW_W, 14).data != before.data else "the grid line unchanged"))
 
     def playing(shot):
         if shot.get(VIEW_W + 4, 4) == PICKED:
@@ -330,8 +347,9 @@ def case_esc_tap(case, pics):
     just after reaches the leave question (asked since a change is unsaved)."""
     ed = Editor(case, os.path.join(case.content, "Level1.kmp"))
     ed.place(pics["wood_crate"], 384, 80, "a crate placed")
-    ed.point(700, 590)
-    editing = wait_for(ed, "the editing view", picked(1))
+    # The pointer below the view, so that the view taken as "before" holds no picture of it.
+    ed.point(700, 540)
+    editing = wait_for(ed, "the editing view", all_of(picked(1), pointer_at(pics, 700, 540)))
     ed.key("t")
     wait_for(ed, "the test play", lambda s: "the palette still shown" if s.get(VIEW_W + 4, 4) == PICKED else None)
     ed.xdo("windowfocus", "--sync", ed.window)
