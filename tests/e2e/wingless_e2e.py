@@ -83,7 +83,33 @@ class Game:
                 self.calibrate_pointer()
                 return self.window
             time.sleep(0.1)
-        raise CheckFailed("the game window did not appear within %d s" % timeout)
+        where = os.path.join(self.case.dir, "no-window.txt")
+        report = self.hung_report()
+        with open(where, "w") as f:
+            f.write(report)
+        print(report, flush=True)
+        raise CheckFailed("the game window did not appear within %d s; where the game was: %s" % (timeout, where))
+
+    def hung_report(self):
+        """Where each of the game's threads waits, and the X server's windows: what a window that
+        never came needs to be understood."""
+        lines = []
+        for task in sorted(glob.glob("/proc/%d/task/*" % self.proc.pid)):
+            parts = []
+            for name in ("comm", "wchan", "syscall"):
+                try:
+                    with open(os.path.join(task, name)) as f:
+                        parts.append(f.read().strip())
+                except OSError as e:
+                    parts.append("(%s)" % e.strerror)
+            lines.append("thread %s: %s" % (os.path.basename(task), " | ".join(parts)))
+        if shutil.which("gdb"):
+            r = run(["gdb", "-batch", "-p", str(self.proc.pid), "-ex", "thread apply all bt"],
+                    capture=True, env=self.x.env, check=False, timeout=60)
+            lines.append(r.stdout.decode(errors="replace"))
+        r = run(["xwininfo", "-root", "-tree"], capture=True, env=self.x.env, check=False, timeout=10)
+        lines.append(r.stdout.decode(errors="replace"))
+        return "\n".join(lines) + "\n"
 
     def require_running(self):
         if self.proc.poll() is not None:
