@@ -21,7 +21,8 @@ import wingless_e2e
 from wingless_e2e import (PIT_LEVEL, Game, Menu, act_once, close_message_box, close_to_exit, expect_frame,
                           find_sprite, fly_at, hold_until_message, menu_is, message_text, pause_rows,
                           press_once, shows, start_level, title_frame, wait_at_rest, wait_for)
-from xharness import STARTED, CheckFailed, Image, die_with_driver, main, run, save_png, screenshot
+from xharness import (STARTED, CheckFailed, Image, die_with_driver, end_process, find_windows, main, run,
+                      save_png, screenshot)
 
 W, H = 640, 480
 
@@ -76,11 +77,48 @@ def start_window_manager(case):
     while time.monotonic() < deadline:
         r = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture=True, env=case.x.env, check=False)
         if re.search(rb"window id # 0x[0-9a-f]+", r.stdout):
-            return
+            break
         if wm.poll() is not None:
             raise CheckFailed("openbox ended with status %d" % wm.returncode)
         time.sleep(0.1)
-    raise CheckFailed("openbox did not take the screen within 15 s")
+    else:
+        raise CheckFailed("openbox did not take the screen within 15 s")
+    wait_managing(case, wm)
+
+
+def client_list(env):
+    r = run(["xprop", "-root", "_NET_CLIENT_LIST"], capture=True, env=env, check=False)
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", r.stdout.decode())]
+
+
+def wait_managing(case, wm):
+    """Openbox names itself on the screen before its event loop runs, and a window mapped in
+    between can be dropped, never managed: the game then waits for ever for its window to show.
+    A small window is shown until one is managed, a new one each time one was not within 3 s,
+    and closed again before the game starts."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        probe = subprocess.Popen(["xmessage", "-name", "wm-probe", "openbox probe"], env=case.x.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 stdin=subprocess.DEVNULL, preexec_fn=die_with_driver)
+        STARTED.append(probe)
+        managed = False
+        given_up = min(deadline, time.monotonic() + 3)
+        while not managed and time.monotonic() < given_up:
+            if wm.poll() is not None:
+                raise CheckFailed("openbox ended with status %d" % wm.returncode)
+            time.sleep(0.1)
+            mine = set(find_windows(case.x.env, "--classname", "^wm-probe$"))
+            managed = bool(mine & set(client_list(case.x.env)))
+        end_process(probe)
+        if managed:
+            # The game's windows must be the only ones the tests find and stack.
+            while mine & set(client_list(case.x.env)):
+                if time.monotonic() >= deadline:
+                    raise CheckFailed("openbox still lists its probe window after 60 s")
+                time.sleep(0.1)
+            return
+    raise CheckFailed("openbox managed no window within 60 s")
 
 
 def switch_to_full_screen(game, options):

@@ -91,10 +91,13 @@ class Game:
         raise CheckFailed("the game window did not appear within %d s; where the game was: %s" % (timeout, where))
 
     def hung_report(self):
-        """Where each of the game's threads waits, and the X server's windows: what a window that
-        never came needs to be understood."""
+        """Where each thread of the game and of the other programs started here waits, and the X
+        server's windows: what a window that never came needs to be understood."""
         lines = []
-        for task in sorted(glob.glob("/proc/%d/task/*" % self.proc.pid)):
+        tasks = []
+        for p in [self.proc] + [p for p in STARTED if p is not self.proc and p.poll() is None]:
+            tasks += sorted(glob.glob("/proc/%d/task/*" % p.pid))
+        for task in tasks:
             parts = []
             for name in ("comm", "wchan", "syscall"):
                 try:
