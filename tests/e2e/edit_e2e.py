@@ -100,6 +100,19 @@ class Editor:
     def point(self, x, y):
         self.xdo("mousemove", "--window", self.window, x, y)
 
+    def point_seen(self, pics, x, y, tries=3):
+        """Moves the pointer to (x, y) until the editor draws it there. Once, in a fresh machine's
+        run, a move went unseen and the pointer stayed where the last click had been; moving it to
+        the same place again is harmless."""
+        for attempt in range(tries):
+            self.point(x, y)
+            try:
+                return wait_for(self, "the pointer drawn at (%d,%d)" % (x, y), pointer_at(pics, x, y), timeout=20)
+            except CheckFailed as e:
+                if attempt == tries - 1:
+                    where = self.xdo("getmouselocation", capture=True, check=False).stdout.decode().strip()
+                    raise CheckFailed("%s, after %d moves; the X pointer: %s" % (e, tries, where))
+
     def key(self, name):
         # The editor takes keys from the library's key buffer: a press is never lost, so one is made.
         self.xdo("windowfocus", "--sync", self.window)
@@ -317,7 +330,7 @@ def case_play_and_back(case, pics):
     ed.press_until(20, 460, "the first ground tile selected",
                    lambda s: None if s.get(10, 446) == SELECTED else "no selection frame")
     # The pointer below the view, so that the view taken as "before" holds no picture of it.
-    ed.point(700, 540)
+    ed.point_seen(pics, 700, 540)
     grid_line = (VIEW_W, 7 * CELL_H, WIN_W, 7 * CELL_H + 14)
     before = wait_for(ed, "the editing view", picked(1)).crop(grid_line[0], grid_line[1], WIN_W - VIEW_W, 14)
     ed.key("g")
@@ -348,7 +361,7 @@ def case_esc_tap(case, pics):
     ed = Editor(case, os.path.join(case.content, "Level1.kmp"))
     ed.place(pics["wood_crate"], 384, 80, "a crate placed")
     # The pointer below the view, so that the view taken as "before" holds no picture of it.
-    ed.point(700, 540)
+    ed.point_seen(pics, 700, 540)
     editing = wait_for(ed, "the editing view", all_of(picked(1), pointer_at(pics, 700, 540)))
     ed.key("t")
     wait_for(ed, "the test play", lambda s: "the palette still shown" if s.get(VIEW_W + 4, 4) == PICKED else None)
