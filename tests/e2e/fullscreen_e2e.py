@@ -86,8 +86,9 @@ def start_window_manager(case):
     wait_managing(case, wm)
 
 
-def client_list(env):
-    r = run(["xprop", "-root", "_NET_CLIENT_LIST"], capture=True, env=env, check=False)
+def client_list(env, prop="_NET_CLIENT_LIST"):
+    """The windows the window manager manages, as it lists them on the root (prop)."""
+    r = run(["xprop", "-root", prop], capture=True, env=env)
     return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", r.stdout.decode())]
 
 
@@ -133,8 +134,7 @@ def switch_to_full_screen(game, options):
 
 def stacking(game):
     """The managed windows, bottom to top, as the window manager stacks them."""
-    r = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture=True, env=game.x.env)
-    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", r.stdout.decode())]
+    return client_list(game.x.env, "_NET_CLIENT_LIST_STACKING")
 
 
 def case_death_in_full_screen(case, pics):
