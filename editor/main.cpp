@@ -117,7 +117,7 @@ EditInput read_input(const GameState& g) {
 
 // Whether two pictures of the same size are the same, pixel for pixel.
 bool same_picture(BITMAP* a, BITMAP* b) {
-    const size_t row = static_cast<size_t>(a->w) * static_cast<size_t>(bitmap_color_depth(a) + 7) / 8;
+    const size_t row = static_cast<size_t>(a->w) * static_cast<size_t>((bitmap_color_depth(a) + 7) / 8);
     for (int y = 0; y < a->h; ++y)
         if (std::memcmp(a->line[y], b->line[y], row) != 0) return false;
     return true;
