@@ -4,11 +4,13 @@
 #   bench/compare.sh OLD_BUILD NEW_BUILD [ROUNDS]      (ROUNDS: 5 unless given)
 # Each round runs, for each build (which one goes first alternates from round to round):
 #   - the frame bench's play frame / floor (wingless-bench, BM_FrameOverFloor);
-#   - the start-up to the first title frame on screen (bench/real_game.py: its median of 5 starts);
+#   - the start-up from exec to the first title frame's copy to the window (bench/real_game.py:
+#     its median of 5 starts, noted by the new build's bench/frame_latency.cpp preloaded into both);
 #   - the level reader on the 4 MiB files (wingless-reader-bench, CPU time of each shape).
 # It prints each figure's min / median / max over the rounds for both builds, and the median of
 # the rounds' NEW / OLD ratios (below 1: the new build is faster). Needs Xvfb, xdotool and
-# ImageMagick for the start-up. Both builds need the bench targets (libbenchmark-dev).
+# ImageMagick for the start-up. Both builds need the bench targets (libbenchmark-dev); the new
+# one also wingless_frame_latency.
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   echo "usage: $0 OLD_BUILD NEW_BUILD [ROUNDS]" >&2
@@ -25,13 +27,14 @@ for b in "$old" "$new"; do
 done
 out=$(mktemp -d /tmp/wingless-compare-XXXXXX)
 trap 'rm -rf "$out"' EXIT
+[ -e "$new/bench/libwingless_frame_latency.so" ] || { echo "$0: $new has no bench/libwingless_frame_latency.so" >&2; exit 1; }
 
 # One line a figure: "NAME VALUE", appended to $out/SIDE.
 measure() {
   local side=$1 build=$2
   "$build/bench/wingless-bench" "$build/content" --benchmark_filter='^BM_FrameOverFloor/' 2>/dev/null \
     | sed -n 's/^play frame \/ floor: \([0-9.]*\).*/frame_over_floor \1/p' >>"$out/$side"
-  python3 "$top/bench/real_game.py" "$build" \
+  python3 "$top/bench/real_game.py" "$build" "$new/bench/libwingless_frame_latency.so" \
     | sed -n 's/^start-up to the first title frame on screen: median \([0-9.]*\) ms.*/startup_ms \1/p' >>"$out/$side"
   "$build/bench/wingless-reader-bench" "$top/data/levels/Level1.kmp" \
     --benchmark_filter='BM_ReadLevel/[0-9]/4' --benchmark_format=json 2>/dev/null \

@@ -2,15 +2,17 @@
 # SPDX-License-Identifier: MIT
 """Start-up time and resident memory of the real game binary, in a private X server.
 
-    bench/real_game.py BUILD_DIR
+    bench/real_game.py BUILD_DIR [SHIM]
 
-Start-up: from the moment the process is started to the first screenshot that shows the whole
-title frame (screenshots are taken back to back, so this is an upper bound, a few tens of ms
-coarse). Memory: VmRSS and VmHWM from /proc after the title and after some seconds of play.
+Start-up: from just before the process is started to the first frame's copy to the window, as
+bench/frame_latency.cpp (preloaded: SHIM, else the build's own) notes it on the monotonic clock.
+Screenshots only check afterwards that the title came; none is taken inside the measured span.
+Memory: VmRSS and VmHWM from /proc after the title and after some seconds of play.
 """
 import os
 import sys
 import time
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import wingless_e2e as e2e  # noqa: E402
@@ -34,11 +36,16 @@ def main():
     os.makedirs(work, exist_ok=True)
     pics = xharness.Pictures(Args.content, work)
     title = e2e.title_frame(pics)
+    shim = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
+                           os.path.join(build, "bench", "libwingless_frame_latency.so"))
     x = xharness.XServer(os.path.join(work, "xvfb.log"))
     try:
         runs = []
         for n in range(5):
             case = xharness.Case("startup-%d" % n, Args, x)
+            noted = os.path.join(case.dir, "frames.txt")
+            case.x = types.SimpleNamespace(**dict(vars(x), env=dict(x.env, LD_PRELOAD=shim,
+                                                                      WINGLESS_LATENCY_OUT=noted)))
             game = e2e.Game(case)
             while True:
                 game.require_running()
@@ -54,7 +61,6 @@ def main():
                         break
                 if time.monotonic() - game.started > 15:
                     raise xharness.CheckFailed("no title frame within 15 s")
-            runs.append(time.monotonic() - game.started)
             after_title = memory(game.proc.pid)
             if n == 0:
                 game.calibrate_pointer()
@@ -67,6 +73,9 @@ def main():
             # press could be missed on a busy machine.
             game.close_window()
             game.wait_exit(60)
+            with open(noted) as f:
+                first = float(f.readline().split()[1])
+            runs.append(first - game.started)
         runs.sort()
         print("start-up to the first title frame on screen: median %.0f ms, best %.0f ms, worst %.0f ms "
               "(%d runs)" % (runs[len(runs) // 2] * 1e3, runs[0] * 1e3, runs[-1] * 1e3, len(runs)))

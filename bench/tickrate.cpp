@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The real frame loop in a real window: the library set up as the game sets it up, the timer
-// callback at 30 a second, then frame passes on the play screen of the largest level for a
-// while, counting the ticks run. Also the start-up time to the first title frame and the
-// resident memory. Sound is started as the game starts it (after the first frame); during the measured window UP is held,
-// so the fly jumps and lands again and again and its sounds are played (counted as they come).
+// callback at 30 a second waking the loop as the game's does, then frame passes on the play
+// screen of the largest level for a while, counting the ticks run. Also the start-up time to the
+// first title frame and the resident memory. Sound is started as the game starts it (after the
+// first frame); the measured window begins once it and the ticks owed meanwhile have settled.
+// During the window UP is held, so the fly jumps and lands again and again and its sounds are
+// played (counted as they come).
 //   wingless-tickrate CONTENT_DIR [SECONDS]      (needs a display: bench/tickrate.sh gives one)
 #include <allegro.h>
 
@@ -19,6 +21,7 @@
 #include "bench_game.h"
 #include "desktop/desktop.h"
 #include "main/library_sound.h"
+#include "main/rest.h"
 
 namespace {
 
@@ -53,7 +56,20 @@ int window_mode(void*, int mode) {
     return set_gfx_mode(mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
 }
 
-void timer_tick() { increment_speed_counter(); }
+void timer_tick() {
+    increment_speed_counter();
+    wake_frame_loop();
+}
+void wait_for_change(void*) { wait_for_wake(); }
+
+// The game's loop for a while: passes, resting between them as the game does.
+void run_for(GameState& g, double seconds) {
+    const Clock::time_point began = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - began).count() < seconds && stop_signal() == 0) {
+        run_frame_pass(g);
+        rest_until_change(g);
+    }
+}
 END_OF_FUNCTION(timer_tick)
 
 // A line of /proc/self/status, such as "VmHWM".
@@ -105,6 +121,7 @@ int main(int argc, char** argv) {
     g.platform.show_frame = count_frame;
     g.platform.before_tick = count_tick;
     g.platform.play_sound = count_sound;
+    g.platform.wait_for_change = wait_for_change;
     LOCK_FUNCTION(timer_tick);
     if (install_int_ex(timer_tick, BPS_TO_TIMER(g.ticks_per_second)) != 0) return 1;
     set_color_depth(32);
@@ -127,14 +144,19 @@ int main(int argc, char** argv) {
 
     const int level = largest_level(g);
     play_level(g, level);
-    counts = Counts{};
     counts.sound = heard ? &sound : nullptr;
     g.platform.held.key[KEY_UP] = 1;
+    // Two seconds of play first: the ticks owed while the sound started run, and the first tune
+    // is under way. The window starts after them.
+    run_for(g, 2.0);
+    counts = Counts{};
+    counts.sound = heard ? &sound : nullptr;
     const int owed_before = speed_counter.load();
     const Clock::time_point began = Clock::now();
     double elapsed = 0;
     while (elapsed < seconds && stop_signal() == 0) {
         run_frame_pass(g);
+        rest_until_change(g);
         elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     }
     const int owed_after = speed_counter.load();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,28 @@
 #include "editor/session.h"
 #include "main/game.h"
 #include "main/library_input.h"
+#include "main/rest.h"
 #include "main/window_identity.h"
 
 namespace {
 
 std::atomic<bool> close_asked{false};
-void on_close_button() { close_asked.store(true); }
+void on_close_button() {
+    close_asked.store(true);
+    wake_frame_loop();
+}
 END_OF_FUNCTION(on_close_button)
 
-void timer_tick() { increment_speed_counter(); }
+void timer_tick() {
+    increment_speed_counter();
+    wake_frame_loop();
+}
 END_OF_FUNCTION(timer_tick)
 
 // Buttons pressed since the last frame: a tap is over before the frame reads the held buttons.
 std::atomic<int> pressed_buttons{0};
 void on_mouse(int flags) {
+    wake_frame_loop();
     if (flags & MOUSE_FLAG_LEFT_DOWN) pressed_buttons.fetch_or(1);
     if (flags & MOUSE_FLAG_RIGHT_DOWN) pressed_buttons.fetch_or(2);
 }
@@ -49,6 +58,7 @@ void startup_message(void*, const char* text) { std::fprintf(stderr, "wingless-e
 std::atomic<bool> key_down[128];
 std::atomic<bool> last_press_repeats{false};
 void on_scancode(int scancode) {
+    wake_frame_loop();
     if (scancode & 0x80) key_down[scancode & 0x7f].store(false);
     else last_press_repeats.store(key_down[scancode & 0x7f].exchange(true));
 }
@@ -103,6 +113,14 @@ EditInput read_input(const GameState& g) {
     in.close = close_asked.exchange(false);
     in.ticks = speed_counter.exchange(0);
     return in;
+}
+
+// Whether two pictures of the same size are the same, pixel for pixel.
+bool same_picture(BITMAP* a, BITMAP* b) {
+    const size_t row = static_cast<size_t>(a->w) * static_cast<size_t>((bitmap_color_depth(a) + 7) / 8);
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(a->line[y], b->line[y], row) != 0) return false;
+    return true;
 }
 
 // A signal ends the editor: this runs first, before the clean-up, with the session as it stands.
@@ -174,7 +192,8 @@ int run(int argc, char** argv) {
     }
     g.back_buffer = create_bitmap(edit_view_w, edit_view_h);
     BITMAP* frame = create_bitmap(edit_win_w, edit_win_h);
-    if (g.back_buffer == nullptr || frame == nullptr) return fail("the drawing buffers");
+    BITMAP* shown = create_bitmap(edit_win_w, edit_win_h);  // what the window shows
+    if (g.back_buffer == nullptr || frame == nullptr || shown == nullptr) return fail("the drawing buffers");
     clear_bitmap(g.back_buffer);
 
     LOCK_FUNCTION(timer_tick);
@@ -192,7 +211,7 @@ int run(int argc, char** argv) {
     open_session(s, g, frame, path);
     std::fprintf(stderr, "wingless-edit: %s\n", s.message.c_str());
 
-    // Frames drawn while a route search runs and while none does (--stats prints them).
+    // Frames shown while a route search runs and while none does (--stats prints them).
     double seconds[2] = {0, 0};
     long frames[2] = {0, 0};
     auto last = std::chrono::steady_clock::now();
@@ -200,6 +219,7 @@ int run(int argc, char** argv) {
     int searching = 0;
     // A signal is seen at the head of the next frame, also one that came during the rest.
     std::string titled;  // the level the title names: Save As and the page keys change it
+    bool drawn_yet = false;
     while (!s.done && stop_signal() == 0) {
         if (s.ed.path != titled) {
             titled = s.ed.path;
@@ -207,15 +227,20 @@ int run(int argc, char** argv) {
         }
         session_frame(s, read_input(g));
         draw_session(s);
-        blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
-        // About 60 frames a second, in a test play too: the ticks are counted by the timer and all
-        // of them run at the next frame, so a rest delays a tick by a few milliseconds but drops
-        // none, and the rest of the machine is left to the searches.
-        rest(12);
+        // Only a changed picture goes to the window; the copy is what costs (and the X server too).
+        const bool changed = !drawn_yet || !same_picture(frame, shown);
+        if (changed) {
+            blit(frame, screen, 0, 0, 0, 0, edit_win_w, edit_win_h);
+            blit(frame, shown, 0, 0, 0, 0, edit_win_w, edit_win_h);
+            drawn_yet = true;
+        }
+        // Then the editor sleeps until a tick, a key, the pointer or the close button: a frame a
+        // tick at most in a test play, and the rest of the machine left to the searches.
+        wait_for_wake();
         const auto now = std::chrono::steady_clock::now();
         const int k = running(s.route_job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();
-        ++frames[k];
+        if (changed) ++frames[k];
         last = now;
         if (stats && k != searching) {
             if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.route_line.c_str(),
@@ -232,6 +257,7 @@ int run(int argc, char** argv) {
     close_session(s);
     remove_int(timer_tick);
     destroy_bitmap(frame);
+    destroy_bitmap(shown);
     clean_up(g);
     release_sprite_set(g.sprites);
     return exit_status_after(0);

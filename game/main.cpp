@@ -10,6 +10,7 @@
 #include "main/library_input.h"
 #include "main/library_pad.h"
 #include "main/library_sound.h"
+#include "main/rest.h"
 #include "main/screen_fit.h"
 #include "main/window_identity.h"
 
@@ -35,11 +36,19 @@ void on_switch_out() {
 }
 END_OF_FUNCTION(on_switch_out)
 
+// Set when the window comes back: the picture it shows may have been lost meanwhile.
+std::atomic<int> redraw{0};
+
 void on_switch_in() {
     box_has_focus.store(0);
     focus_away.store(0);
+    redraw.store(1);
+    wake_frame_loop();
 }
 END_OF_FUNCTION(on_switch_in)
+
+int library_redraw_wanted(void*) { return redraw.exchange(0); }
+void library_wait_for_change(void*) { wait_for_wake(); }
 
 int library_focus_lost(void*) { return (focus_went.exchange(0) | focus_away.load()) != 0; }
 
@@ -123,7 +132,10 @@ void library_show_frame(void* ctx, BITMAP* frame) {
     }
 }
 
-void timer_tick() { increment_speed_counter(); }
+void timer_tick() {
+    increment_speed_counter();
+    wake_frame_loop();
+}
 END_OF_FUNCTION(timer_tick)
 
 // Set by the library's input thread when the window manager asks the window to close; the frame
@@ -131,7 +143,10 @@ END_OF_FUNCTION(timer_tick)
 // A signal (SIGTERM, SIGINT, SIGHUP) asks the same, and ends a message box at once.
 std::atomic<int> close_button_pressed{0};
 
-void on_close_button() { close_button_pressed.store(1); }
+void on_close_button() {
+    close_button_pressed.store(1);
+    wake_frame_loop();
+}
 END_OF_FUNCTION(on_close_button)
 
 int library_close_requested(void*) { return close_button_pressed.load() != 0 || stop_signal() != 0; }
@@ -174,6 +189,8 @@ int run() {
     g.platform.cut_sound = library_cut_sound;
     g.platform.music = library_music;
     g.platform.focus_lost = library_focus_lost;
+    g.platform.wait_for_change = library_wait_for_change;
+    g.platform.redraw_wanted = library_redraw_wanted;
     install_library_pad();
 
     LOCK_FUNCTION(timer_tick);

@@ -6,7 +6,7 @@ set(WINGLESS_E2E_CASES
   no_display quit_on_title title_and_help close_on_title close_in_play play_pause_quit
   fullscreen_twice death_in_pit win missing_level1 close_during_message missing_level3
   missing_sign archive_cut_in_half archive_without_names bitmap_a_fifo installed
-  window_identity)
+  window_identity changes_drawn)
 foreach(case ${WINGLESS_E2E_CASES})
   add_window_test(e2e.${case} 180 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wingless_e2e.py
     --game $<TARGET_FILE:wingless> --content ${WINGLESS_CONTENT_DIR}

@@ -19,7 +19,37 @@ struct Watch {
     int close_on_tick = -1;        // the close button is pressed during this tick (0 = the first)
     int close_in_message = 0;      // ... or while a message box is open
     int close_pressed = 0;
+    int close_asks = 0;              // passes begun
+    std::vector<int> while_waiting;  // what happens during each wait of the loop (Change); then close
+    size_t waits = 0;
+    int redraw = 0;                  // the window's picture was lost
 };
+
+// What can happen while the loop rests.
+enum Change { STILL, ONE_TICK, THREE_TICKS, POINTER_MOVES, LEFT_PRESSED, PICTURE_LOST };
+
+void watch_wait(void* ctx) {
+    Watch* w = static_cast<Watch*>(ctx);
+    if (w->waits == w->while_waiting.size() || w->waits > 1000) {
+        w->close_pressed = 1;
+        return;
+    }
+    switch (w->while_waiting[w->waits++]) {
+        case ONE_TICK: speed_counter.fetch_add(1); break;
+        case THREE_TICKS: speed_counter.fetch_add(3); break;
+        case POINTER_MOVES: w->g->platform.held.pointer_x += 7; break;
+        case LEFT_PRESSED: w->g->platform.held.key[KEY_LEFT] = 1; break;
+        case PICTURE_LOST: w->redraw = 1; break;
+        default: break;
+    }
+}
+
+int watch_redraw(void* ctx) {
+    Watch* w = static_cast<Watch*>(ctx);
+    const int r = w->redraw;
+    w->redraw = 0;
+    return r;
+}
 
 void watch_tick(void* ctx) {
     Watch* w = static_cast<Watch*>(ctx);
@@ -27,7 +57,11 @@ void watch_tick(void* ctx) {
     w->tick_screens.push_back(w->g->screen_state);
 }
 
-int watch_close(void* ctx) { return static_cast<Watch*>(ctx)->close_pressed; }
+int watch_close(void* ctx) {
+    Watch* w = static_cast<Watch*>(ctx);
+    w->close_asks++;
+    return w->close_pressed;
+}
 
 bool is_white(BITMAP* b, int x, int y) {
     const int c = getpixel(b, x, y);
@@ -100,11 +134,70 @@ TEST_F(FrameLoop, AllOwedTicksRunBeforeTheFrame) {
     EXPECT_EQ(w.frame_screens, std::vector<int>{T});
 }
 
-TEST_F(FrameLoop, APassWithNoTickOwedStillShowsAFrame) {
+TEST_F(FrameLoop, APassWithNothingChangedShowsNoFrame) {
     run_frame_pass(g);
     run_frame_pass(g);
     EXPECT_TRUE(w.tick_screens.empty());
-    EXPECT_EQ(w.frame_screens, (std::vector<int>{T, T}));
+    EXPECT_EQ(w.frame_screens, (std::vector<int>{T}));  // the first is the screen's own
+}
+
+// Between passes the loop waits for a change; a frame is shown only when the picture would change.
+TEST_F(FrameLoop, RestsUntilThePictureWouldChange) {
+    struct Case {
+        const char* name;
+        bool in_play;
+        std::vector<int> while_waiting;
+        size_t frames;  // after the first
+        size_t ticks;
+    };
+    const Case cases[] = {
+        {"nothing changes", false, {STILL, STILL, STILL, STILL}, 0, 0},
+        {"one tick at a time: a frame each", false, {ONE_TICK, ONE_TICK, STILL, ONE_TICK, ONE_TICK}, 4, 4},
+        {"one tick at a time in play", true, {ONE_TICK, STILL, ONE_TICK, ONE_TICK}, 3, 3},
+        {"ticks owed together: one frame", false, {THREE_TICKS, STILL}, 1, 3},
+        {"the pointer moves: one frame", false, {POINTER_MOVES, STILL, STILL}, 1, 0},
+        {"the pointer moves in play", true, {STILL, POINTER_MOVES, STILL}, 1, 0},
+        {"an arrow key is pressed in play (the fly walks)", true, {LEFT_PRESSED, STILL, STILL}, 1, 0},
+        {"the window lost its picture", false, {STILL, PICTURE_LOST, STILL}, 1, 0},
+    };
+    g.platform.wait_for_change = watch_wait;
+    g.platform.redraw_wanted = watch_redraw;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release_input(g);
+        g.screen_state = c.in_play ? SCREEN_PLAY : SCREEN_TITLE;
+        if (c.in_play) start_game(g);
+        g.shown = ShownPicture{};
+        g.quit_flag = 0;
+        speed_counter = 0;
+        w.close_pressed = 0;
+        w.close_asks = 0;
+        w.waits = 0;
+        w.while_waiting = c.while_waiting;
+        w.tick_screens.clear();
+        w.frame_screens.clear();
+        EXPECT_EQ(run_frame_loop(g), 0);
+        const int screen = c.in_play ? P : T;
+        EXPECT_EQ(w.frame_screens, std::vector<int>(1 + c.frames, screen));
+        EXPECT_EQ(w.tick_screens, std::vector<int>(c.ticks, screen));
+        // Every pass after the first waited: the loop never spins.
+        EXPECT_EQ(w.waits, c.while_waiting.size());
+        EXPECT_EQ(w.close_asks, static_cast<int>(c.while_waiting.size()) + 2);
+    }
+}
+
+TEST_F(FrameLoop, TicksOwedDuringAMessageBoxAllRunThenOneFrameShows) {
+    start_playing();
+    g.platform.wait_for_change = watch_wait;
+    g.ps.player.y = 480;  // on the bottom edge: the fly dies, and "Game Over" comes 31 ticks later
+    w.ticks_during_message = 10;
+    speed_counter = 40;
+    w.while_waiting = {STILL, STILL};
+    EXPECT_EQ(run_frame_loop(g), 0);
+    EXPECT_EQ(w.rec.messages, std::vector<std::string>{"Game Over"});
+    EXPECT_EQ(w.tick_screens, std::vector<int>(50, P));
+    EXPECT_EQ(w.frame_screens, std::vector<int>{P});  // then nothing more while nothing changes
+    EXPECT_EQ(w.waits, 2u);
 }
 
 TEST_F(FrameLoop, PlayClickedOnTheTitle) {

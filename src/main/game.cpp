@@ -98,6 +98,7 @@ bool music_playing(const GameState& g) {
 void show_box(GameState& g, const char* text) {
     flush_sounds(g);  // what led to the box is heard with it, not after it
     if (g.platform.message != nullptr) g.platform.message(g.platform.ctx, text);
+    g.shown.stale = 1;  // the box may have covered the picture
 }
 
 namespace {
@@ -149,10 +150,34 @@ bool window_was_away(GameState& g) {
     return g.platform.focus_lost != nullptr && g.platform.focus_lost(g.platform.ctx) != 0;
 }
 
-// Runs the block's tick once per owed tick, then draws its frame. Returns false when the game
-// has ended inside a tick (it was won): nothing more runs and nothing is drawn.
-bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&)) {
+bool arrows_held(const GameState& g) { return key_held(g, KEY_LEFT) || key_held(g, KEY_RIGHT); }
+
+// Whether a frame of `screen` drawn now would differ from the picture on screen, the state the
+// ticks change aside.
+bool picture_changed(const GameState& g, int screen) {
+    const ShownPicture& s = g.shown;
+    return s.stale != 0 || s.screen != screen || s.pointer_x != pointer_x(g) || s.pointer_y != pointer_y(g) ||
+           s.arrows != (arrows_held(g) ? 1 : 0);
+}
+
+// What the frame about to be drawn shows. Read before it is drawn: a change in between only
+// draws it once more.
+void note_shown(GameState& g, int screen) {
+    ShownPicture& s = g.shown;
+    s.screen = screen;
+    s.pointer_x = pointer_x(g);
+    s.pointer_y = pointer_y(g);
+    s.arrows = arrows_held(g) ? 1 : 0;
+    s.stale = 0;
+}
+
+// Runs the block's tick once per owed tick, then draws its frame when ticks ran or the picture
+// on screen is not this frame. Returns false when the game has ended inside a tick (it was won):
+// nothing more runs and nothing is drawn.
+bool serve_block(GameState& g, int screen, void (*tick)(GameState&), void (*draw)(GameState&)) {
+    bool ran = false;
     while (speed_counter.load() > 0) {
+        ran = true;
         if (g.platform.before_tick != nullptr) g.platform.before_tick(g.platform.ctx);
         ++g.sound.tick;
         settle_pad(g);
@@ -166,7 +191,8 @@ bool serve_block(GameState& g, void (*tick)(GameState&), void (*draw)(GameState&
         speed_counter.fetch_sub(1);
         if (g.platform.after_tick != nullptr) g.platform.after_tick(g.platform.ctx);
     }
-    if (g.platform.draw_frames) {
+    if (g.platform.draw_frames && (ran || picture_changed(g, screen))) {
+        note_shown(g, screen);
         draw(g);
         present_frame(g);
     }
@@ -180,9 +206,15 @@ void draw_play(GameState& g) { draw_play_frame(g); }
 }  // namespace
 
 void run_frame_pass(GameState& g) {
-    if (g.screen_state == SCREEN_TITLE && !serve_block(g, title_tick, draw_title_frame)) return;
-    if (g.screen_state == SCREEN_HELP && !serve_block(g, help_tick, draw_help_frame)) return;
-    if (g.screen_state == SCREEN_PLAY) serve_block(g, play_tick, draw_play);
+    if (g.screen_state == SCREEN_TITLE && !serve_block(g, SCREEN_TITLE, title_tick, draw_title_frame)) return;
+    if (g.screen_state == SCREEN_HELP && !serve_block(g, SCREEN_HELP, help_tick, draw_help_frame)) return;
+    if (g.screen_state == SCREEN_PLAY) serve_block(g, SCREEN_PLAY, play_tick, draw_play);
+}
+
+void rest_until_change(GameState& g) {
+    if (g.platform.wait_for_change == nullptr || speed_counter.load() > 0) return;
+    if (g.platform.draw_frames && picture_changed(g, g.screen_state)) return;
+    g.platform.wait_for_change(g.platform.ctx);
 }
 
 int run_frame_loop(GameState& g) {
@@ -191,8 +223,12 @@ int run_frame_loop(GameState& g) {
         if (g.platform.close_requested != nullptr && g.platform.close_requested(g.platform.ctx) != 0)
             g.quit_flag = 1;
         if (g.quit_flag != 0) return 0;
+        if (g.platform.redraw_wanted != nullptr && g.platform.redraw_wanted(g.platform.ctx) != 0) g.shown.stale = 1;
         run_frame_pass(g);
         if (g.end_status >= 0) return g.end_status;
+        // Between two ticks the picture stays the same unless the pointer or a key moves: the
+        // loop sleeps until then, leaving the processor to the sound and to everything else.
+        rest_until_change(g);
     }
 }
 

@@ -47,6 +47,16 @@ struct PadLatch {
     unsigned stale = 0;
 };
 
+// The picture on screen, as far as the frame loop needs it: a frame is drawn only when it would
+// differ. Besides the state the ticks change, a frame shows the pointer where it is and the fly
+// walking while an arrow key is held (the drawing reads both live).
+struct ShownPicture {
+    int screen = -1;  // the screen of the last frame shown; -1: none yet
+    int pointer_x = 0, pointer_y = 0;
+    int arrows = 0;  // an arrow key held for the fly (left or right)
+    int stale = 1;   // the screen no longer shows that frame: a message box, a mode switch, a loss
+};
+
 struct GameState {
     int ticks_per_second = 30;
     int screen_width = 640;
@@ -73,6 +83,7 @@ struct GameState {
     Platform platform;
     PadLatch pad_latch;
     SoundSwitch sound;
+    ShownPicture shown;
 };
 
 // The input the platform reports at this moment. A key is held on the keyboard or by the pad.
@@ -121,9 +132,14 @@ inline const std::vector<object>& current_objects(const GameState& g) {
 // Content start-up (pictures, then levels and tables). Returns -1 to go on, else the exit status.
 int start_content(GameState& g);
 
-// One pass of the frame loop: the title, help and play blocks in that order.
+// One pass of the frame loop: the title, help and play blocks in that order. A block draws its
+// frame after its ticks ran, or when the picture on screen is not yet its own (ShownPicture).
 void run_frame_pass(GameState& g);
-// Passes until the quit flag is set (returns 0) or the game is won (returns end_status).
+// After a pass: waits through the platform while no tick is owed and the picture would not
+// change. Returns at once when something is to be done.
+void rest_until_change(GameState& g);
+// Passes until the quit flag is set (returns 0) or the game is won (returns end_status), resting
+// between passes that have nothing to do.
 int run_frame_loop(GameState& g);
 void present_frame(GameState& g);
 

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include "main/library_pad.h"
+#include "main/rest.h"
 #include "main/screen_fit.h"
 #include "main/tap_latch.h"
 
@@ -15,7 +16,9 @@ TapLatch pointer_taps;
 // Where the picture is on the screen; the pointer is reported as a place in the picture.
 PictureFit pointer_fit;
 
+// A moved pointer is drawn where it went: the frame loop is woken for it.
 void on_mouse_event(int flags) {
+    wake_frame_loop();
     int down = 0;
     if (flags & MOUSE_FLAG_LEFT_DOWN) down |= 1;
     if (flags & MOUSE_FLAG_RIGHT_DOWN) down |= 2;
@@ -23,6 +26,10 @@ void on_mouse_event(int flags) {
     if (down != 0) latch_press(pointer_taps, down);
 }
 END_OF_FUNCTION(on_mouse_event)
+
+// A key held changes the picture before the next tick (the fly walking), so a key wakes the loop.
+void on_key_change(int) { wake_frame_loop(); }
+END_OF_FUNCTION(on_key_change)
 
 int library_key_held(void*, int scancode) { return scancode >= 0 && scancode < KEY_MAX && key[scancode] != 0; }
 int library_pointer_x(void*) { return picture_x(pointer_fit, mouse_x); }
@@ -49,6 +56,8 @@ void wire_library_input(Platform& p) {
     p.after_tick = library_after_tick;
     LOCK_FUNCTION(on_mouse_event);
     mouse_callback = on_mouse_event;
+    LOCK_FUNCTION(on_key_change);
+    keyboard_lowlevel_callback = on_key_change;
 }
 
 void set_pointer_fit(const PictureFit& fit) { pointer_fit = fit; }

@@ -9,6 +9,7 @@
 struct PictureFit;
 
 // Points p's input tests at the library's live key, mouse and pad state, and sets its tick hooks.
+// A key or the pointer moving wakes a resting frame loop (rest.h).
 void wire_library_input(Platform& p);
 // Where the picture is shown on the screen now (screen_fit.h): the pointer is mapped back into it.
 // Until set, the pointer is reported as the library gives it.

@@ -75,6 +75,14 @@ struct Platform {
     // MUSIC_NONE for none) and whether it plays (0: it holds its place, silent). A new tune
     // starts from its beginning. Null: no music.
     void (*music)(void* ctx, int tune, int playing) = nullptr;
+    // A pass of the frame loop that found nothing to draw waits here, without using the
+    // processor, until the picture may change: a tick is owed, the pointer moved, a key changed,
+    // or the window must be drawn again. It may return early. Null: returns at once (the loop
+    // passes again and again, as the headless tools drive it).
+    void (*wait_for_change)(void* ctx) = nullptr;
+    // Asked at the head of every pass: non-zero once the picture on screen was lost and must be
+    // drawn again (say, the window came back from behind another program). Null: never lost.
+    int (*redraw_wanted)(void* ctx) = nullptr;
     // 0: the frame loop skips drawing (headless replays).
     int draw_frames = 1;
 };

@@ -143,6 +143,7 @@ void pause_while_away(GameState& g) {
 
 int set_screen_mode(GameState& g, int full) {
     PauseMenu& m = g.pause;
+    g.shown.stale = 1;  // a new mode starts from a blank screen
     if (g.platform.set_mode == nullptr) {
         m.fullscreen = full ? 1 : 0;
         return 0;

@@ -673,6 +673,34 @@ def case_close_in_play(case, pics):
     close_to_exit(game, "the close button in play")
 
 
+def case_changes_drawn(case, pics):
+    """The game draws only when its picture changes, and shows every change: the pointer where it
+    went, on the title and over play with nothing else moving, and the fly walking while a key is
+    held and standing again once it is let go."""
+    game = start_on_title(case, pics)
+    for spot in [(500, 100), (30, 400), (600, 420)]:
+        game.point(*spot)
+        expect_frame(game, pics, "the title with the pointer moved to %d,%d" % spot, title_frame(pics))
+    game.close_window()
+    game.wait_exit(60)
+
+    game, (fx, fy), _, objects = start_level(case, pics)
+    for spot in [(300, 40), (20, 60), (8, 8)]:
+        game.point(*spot)
+        wait_at_rest(game, pics, objects, "the level with the pointer moved to %d,%d" % spot)
+    standing = fly_at(pics, fx, fy)
+    game.key_down("Right")
+    try:
+        wait_for(game, "the fly no longer standing at %d,%d while Right is held" % (fx, fy),
+                 lambda shot: "still standing" if standing(shot) is None else None)
+    finally:
+        game.key_up("Right")
+    gx, _ = wait_at_rest(game, pics, objects, "the fly standing again once Right is let go")
+    if gx <= fx:
+        raise CheckFailed("the fly stands at x %d after walking right from x %d" % (gx, fx))
+    close_to_exit(game, "the close button after the walk")
+
+
 def fly_at(pics, fx, fy):
     fly = pics["fly_stand"]
 
@@ -1110,6 +1138,7 @@ CASES = {
     "close_on_title": case_close_on_title,
     "close_in_play": case_close_in_play,
     "play_pause_quit": case_play_pause_quit,
+    "changes_drawn": case_changes_drawn,
     "fullscreen_twice": case_fullscreen_twice,
     "death_in_pit": case_death_in_pit,
     "win": case_win,
