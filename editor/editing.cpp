@@ -440,7 +440,13 @@ bool make_dirs(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool save_as(Editor& e, const std::string& path, std::string& message) {
+bool other_file_at(const Editor& e, const std::string& path) {
+    struct stat there, own;
+    if (stat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return false;
+    return stat(e.path.c_str(), &own) != 0 || own.st_dev != there.st_dev || own.st_ino != there.st_ino;
+}
+
+bool save_as(Editor& e, const std::string& path, std::string& message, bool replace) {
     if (path.empty() || path.back() == '/') {
         message = "not saved: the level needs a file name";
         return false;
@@ -452,8 +458,14 @@ bool save_as(Editor& e, const std::string& path, std::string& message) {
             message = "not saved: " + path + " is a folder";
             return false;
         }
-        if (st.st_size > 0 && read_level(path, list) != LOAD_OK) {
+        const int status = st.st_size > 0 ? read_level(path, list) : LOAD_OK;
+        if (status != LOAD_OK) {
             message = "not saved: " + path + " is a file the game does not read as a level: it is left as it is";
+            return false;
+        }
+        if (!replace && other_file_at(e, path)) {
+            message = "not saved: " + path + " is another level (" + std::to_string(list.size()) +
+                      " objects); it is replaced only when you say so";
             return false;
         }
     }

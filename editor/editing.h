@@ -96,7 +96,11 @@ bool save_level(Editor& e, std::string& message);
 
 // Saves under another name (its folders made when missing); from then on the level is that file.
 // A directory or a file there that is not a level is refused, and the level stays as it was.
-bool save_as(Editor& e, const std::string& path, std::string& message);
+// Another file already there (not the level's own) is replaced only when `replace` is set:
+// without it nothing is written and message says what is there.
+bool save_as(Editor& e, const std::string& path, std::string& message, bool replace = false);
+// There is a file at path other than the level's own: Save As there would replace it.
+bool other_file_at(const Editor& e, const std::string& path);
 
 // Text typed into the window is kept in UTF-8, file names too; positions in it are byte offsets
 // at the start of a character.

@@ -713,6 +713,12 @@ void naming_input(EditSession& ui, int pressed, int character) {
     const int k = pressed >> 8;
     if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
         std::string msg;
+        if (other_file_at(ui.ed, ui.name.text)) {
+            // Another level of that name: replaced only when the player says so.
+            ui.replacing = REPLACE_OTHER_FILE;
+            ui.replace_path = ui.name.text;
+            return;
+        }
         if (save_as(ui.ed, ui.name.text, msg)) {
             ui.naming = false;
             ui.note.clear();
@@ -724,6 +730,24 @@ void naming_input(EditSession& ui, int pressed, int character) {
     } else {
         edit_name(ui.name, k, character);
     }
+}
+
+// The question before a save replaces a file: Y saves over it, N or ESC writes nothing.
+void replace_input(EditSession& ui, int k) {
+    if (k != KEY_Y && k != KEY_N && k != KEY_ESC) return;
+    const int what = ui.replacing;
+    ui.replacing = REPLACE_NONE;
+    if (k != KEY_Y) {
+        ui.message = "not saved: " + ui.replace_path + " is left as it is" +
+                     (what == REPLACE_OTHER_FILE ? ": type another name" : "");
+        return;
+    }
+    std::string msg;
+    if (what == REPLACE_OTHER_FILE && save_as(ui.ed, ui.replace_path, msg, true)) {
+        ui.naming = false;
+        ui.note.clear();
+    }
+    ui.message = msg;
 }
 
 void save(EditSession& ui) {
@@ -773,6 +797,10 @@ void take_keys(EditSession& ui, bool held) {
         const bool ctrl = k >= KEY_A && k <= KEY_Z && (pressed & 0xff) == k - KEY_A + 1;
         if (ui.offering) {
             offer_input(ui, k);
+            continue;
+        }
+        if (ui.replacing != REPLACE_NONE) {
+            replace_input(ui, k);
             continue;
         }
         if (ui.naming) {
@@ -1077,6 +1105,12 @@ void draw_naming(EditSession& ui, BITMAP* f) {
     vline(f, x, prompt_text_y - 2, prompt_text_y + glyph + 1, ink(255, 230, 0));
 }
 
+void draw_replace(EditSession& ui, BITMAP* f) {
+    draw_prompt(f, "Replace " + short_name(ui.replace_path) + "?",
+                {"There is already a level named " + short_name(ui.replace_path) + " in that folder.", "",
+                 "Y    replace it with this level", "N    leave it as it is"});
+}
+
 void draw_offer(EditSession& ui, BITMAP* f) {
     draw_prompt(f, "Unsaved changes were kept",
                 {short_name(ui.ed.path) + " was left with unsaved changes at " + clock_time(ui.offered_when) + ".",
@@ -1136,6 +1170,7 @@ void session_frame(EditSession& s, const EditInput& in) {
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
         s.naming = false;  // the leave question replaces the name being typed
+        s.replacing = REPLACE_NONE;
         keep_session(s);
         request_leave(s);
     }
@@ -1156,6 +1191,7 @@ void draw_session(EditSession& ui) {
     draw_status(ui, f);
     if (ui.asking_leave) draw_leave_prompt(ui, f);
     if (ui.naming) draw_naming(ui, f);
+    if (ui.replacing != REPLACE_NONE) draw_replace(ui, f);
     if (ui.offering) draw_offer(ui, f);
     if (g.sprites.mouse_cursor != nullptr) draw_sprite(f, g.sprites.mouse_cursor, ui.in.mouse_x, ui.in.mouse_y);
 }

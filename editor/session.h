@@ -34,6 +34,10 @@ struct EditInput {
 };
 
 enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START, DRAG_PAINT, DRAG_RECT };
+enum {
+    REPLACE_NONE,
+    REPLACE_OTHER_FILE  // Save As names another file that is there
+};
 
 struct EditSession {
     GameState* g = nullptr;  // the pictures, the back buffer, and the level staged for drawing
@@ -85,6 +89,8 @@ struct EditSession {
 
     bool naming = false;      // Save As: the name being typed
     NameLine name;
+    int replacing = REPLACE_NONE;  // a save that would replace a file asks first: Y or N
+    std::string replace_path;
 
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;

@@ -555,6 +555,50 @@ TEST(Editing, SaveAsWritesANewFileAndTheLevelFollowsIt) {
     EXPECT_EQ(proposed_name(elsewhere), dir + "/data/wingless/levels/theirs.kmp");
 }
 
+// Save As onto a file that is there and is not the level's own replaces it only when told to.
+TEST(Editing, SaveAsOntoAnotherFileReplacesItOnlyWhenTold) {
+    const std::string dir = private_home("edit_save_as_other");
+    struct Case {
+        const char* name;
+        std::string target;     // the name typed, from the level's folder
+        std::string there;      // what the file holds before ("" none; "-" an empty file)
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"another level", "Level2.kmp", "level", true},
+        {"an empty file", "empty.kmp", "-", true},
+        {"a new name", "new.kmp", "", false},
+        {"its own file", "Level1.kmp", "", false},
+        {"its own file by another way", "./Level1.kmp", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/" + std::to_string(&c - cases.data());
+        fs::create_directories(folder);
+        fs::copy_file(shipped(1), folder + "/Level1.kmp");
+        const std::string target = folder + "/" + c.target;
+        if (c.there == "level") fs::copy_file(shipped(2), target);
+        if (c.there == "-") write_file(target, "");
+        const std::string before = fs::exists(target) ? read_all(target) : "";
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, folder + "/Level1.kmp", msg), OPEN_OK);
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        EXPECT_EQ(other_file_at(e, target), c.asks);
+        if (c.asks) {
+            EXPECT_FALSE(save_as(e, target, msg));
+            EXPECT_NE(msg.find("another level"), std::string::npos) << msg;
+            EXPECT_EQ(read_all(target), before) << "replaced without a word";
+            EXPECT_EQ(e.path, folder + "/Level1.kmp");
+            EXPECT_TRUE(unsaved(e));
+        }
+        ASSERT_TRUE(save_as(e, target, msg, c.asks)) << msg;
+        int status = 0;
+        EXPECT_TRUE(same(game_reads(target, status), current(e).objects));
+        EXPECT_FALSE(unsaved(e));
+    }
+}
+
 TEST(Editing, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
     private_home("edit_read_only");
     const std::string dir = scratch_dir("edit_read_only_levels");

@@ -650,6 +650,43 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     EXPECT_FALSE(fs::exists(dir + "/broken2.kmpx"));
 }
 
+TEST_F(Session, SaveAsOntoAnotherLevelAsksFirst) {
+    const std::string dir = scratch_dir("session_save_as_other");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    const std::string other = read_text(dir + "/Level2.kmp");
+    open(dir + "/Level1.kmp");
+    click(300, 40);
+    const size_t n = objects().size();
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    for (int k = 0; k < 5; ++k) keys({press(KEY_BACKSPACE, 8)});
+    type("2.kmp");
+    keys({press(KEY_ENTER, 13)});
+    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE) << s.message;
+    draw_session(s);
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_replace_frame.png", frame, false, error)) << error;
+    EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
+    // N: nothing written, and the name can be typed again.
+    keys({press(KEY_N, 'n')});
+    EXPECT_EQ(s.replacing, REPLACE_NONE);
+    EXPECT_TRUE(s.naming);
+    EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
+    // Y replaces it, and the level is that file from then on.
+    keys({press(KEY_ENTER, 13)});
+    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE);
+    keys({press(KEY_Y, 'y')});
+    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_EQ(s.ed.path, dir + "/Level2.kmp");
+    MAP map;
+    ASSERT_EQ(load_map(map, (dir + "/Level2.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), n);
+}
+
 TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) {
     const std::string dir = scratch_dir("session_kept");
     fs::copy_file(shipped(1), dir + "/l.kmp");
