@@ -121,6 +121,27 @@ void read_comments(const std::string& path, std::string& header, std::vector<std
     if (header == "\n") header.clear();
 }
 
+// A file's whole text, as the game's reader would get it; false when there is none to read.
+bool file_text(const std::string& path, std::string& text) {
+    return read_whole_file(path.c_str(), max_level_file_bytes, text) == LOAD_OK;
+}
+
+bool holds(const std::string& path, const std::string& text) {
+    std::string now;
+    return !path.empty() && file_text(path, now) && now == text;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Recovery files: the level's own name first, then the same with .2 to .9 for other sessions.
+const int recovery_slots = 9;
+std::string recovery_slot(const std::string& level_path, int k) {
+    return recovery_file(level_path) + (k == 1 ? "" : "." + std::to_string(k));
+}
+
 bool same_objects(const std::vector<object>& a, const std::vector<object>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -154,6 +175,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
     }
     std::vector<object> list;
     const int status = read_level(path, list);
+    e.had_file = file_text(path, e.had_text);
     if (status == LOAD_NO_FILE) {
         message = "new level " + path + ": the file is written on the first save";
         return OPEN_NEW;
@@ -353,9 +375,21 @@ std::string level_text(const EditLevel& l, const std::string& header, const std:
 
 std::string refusal(const EditLevel& l, const std::string& text) { return reader_refusal(l.objects, text.size()); }
 
-bool save_level(Editor& e, std::string& message) {
+bool changed_on_disk(const Editor& e) {
+    std::string now;
+    const int status = read_whole_file(e.path.c_str(), max_level_file_bytes, now);
+    if (status == LOAD_NO_FILE) return false;  // nothing there to lose
+    return !e.had_file || status != LOAD_OK || now != e.had_text;
+}
+
+bool save_level(Editor& e, std::string& message, bool replace_changed) {
     if (!e.may_overwrite) {
         message = "not saved: " + e.path + " could not be opened as a level, so it is left as it is" + save_as_hint;
+        return false;
+    }
+    if (!replace_changed && changed_on_disk(e)) {
+        message = "not saved: " + e.path + " was changed by another editor or program since it was read here" +
+                  save_as_hint;
         return false;
     }
     const EditLevel& l = current(e);
@@ -424,7 +458,9 @@ bool save_level(Editor& e, std::string& message) {
     }
     e.saved_at = e.at;
     e.file_exists = true;
-    drop_kept(e.path);
+    e.had_file = true;
+    e.had_text = text;
+    drop_own_kept(e);
     e.kept_at = none;
     message = "saved " + e.path + " (" + std::to_string(l.objects.size()) + " objects)";
     return true;
@@ -478,14 +514,13 @@ bool save_as(Editor& e, const std::string& path, std::string& message, bool repl
     const bool old_overwrite = e.may_overwrite, old_exists = e.file_exists;
     e.path = path;
     e.may_overwrite = true;
-    if (!save_level(e, message)) {
+    // The changes the old file's recovery held are in the new file once saved.
+    if (!save_level(e, message, replace)) {
         e.path = old_path;
         e.may_overwrite = old_overwrite;
         e.file_exists = old_exists;
         return false;
     }
-    // The changes the old file's recovery held are in the new file now.
-    if (old_path != path) drop_kept(old_path);
     return true;
 }
 
@@ -608,32 +643,60 @@ std::string recovery_file(const std::string& level_path) {
 
 bool keep_unsaved(Editor& e) {
     if (!unsaved(e)) {
-        if (e.kept_at != none) drop_kept(e.path);
+        drop_own_kept(e);
         e.kept_at = none;
         return true;
     }
     // An empty level is nothing the game reads, and nothing worth offering back.
-    if (e.kept_at == e.at || current(e).objects.empty()) return true;
-    const std::string file = recovery_file(e.path);
-    if (!make_dirs(folder_of(file)) || !write_whole(file, level_text(current(e), e.header, e.notes), 0600))
-        return false;
+    if (current(e).objects.empty() || kept_now(e)) return true;
+    // Its own file again, unless another session keeps its changes there now; else a free one.
+    std::string file = e.kept_file;
+    if (file.empty() || (exists(file) && !holds(file, e.kept_text))) {
+        file.clear();
+        for (int k = 1; k <= recovery_slots && file.empty(); ++k)
+            if (!exists(recovery_slot(e.path, k))) file = recovery_slot(e.path, k);
+        if (file.empty()) return false;
+    }
+    const std::string text = level_text(current(e), e.header, e.notes);
+    if (!make_dirs(folder_of(file)) || !write_whole(file, text, 0600)) return false;
+    e.kept_file = file;
+    e.kept_text = text;
     e.kept_at = e.at;
     return true;
 }
 
-bool kept_level(const std::string& level_path, EditLevel& out, long long& when) {
-    const std::string file = recovery_file(level_path);
-    struct stat st;
-    std::vector<object> list;
-    if (stat(file.c_str(), &st) != 0 || read_level(file, list) != LOAD_OK || list.empty()) return false;
-    out = EditLevel{};
-    out.objects = list;
-    out.start_x = list[0].playerx;
-    out.start_y = list[0].playery;
-    when = static_cast<long long>(st.st_mtime);
-    return true;
+bool kept_now(const Editor& e) { return e.kept_at == e.at && holds(e.kept_file, e.kept_text); }
+
+std::string kept_file_name(const Editor& e) { return e.kept_file.empty() ? recovery_file(e.path) : e.kept_file; }
+
+void drop_own_kept(Editor& e) {
+    if (holds(e.kept_file, e.kept_text)) unlink(e.kept_file.c_str());
+    e.kept_file.clear();
+    e.kept_text.clear();
 }
 
-void drop_kept(const std::string& level_path) { unlink(recovery_file(level_path).c_str()); }
+bool kept_level(const std::string& level_path, EditLevel& out, long long& when, std::string* file) {
+    for (int k = 1; k <= recovery_slots; ++k) {
+        const std::string name = recovery_slot(level_path, k);
+        struct stat st;
+        std::vector<object> list;
+        if (stat(name.c_str(), &st) != 0 || read_level(name, list) != LOAD_OK || list.empty()) continue;
+        out = EditLevel{};
+        out.objects = list;
+        out.start_x = list[0].playerx;
+        out.start_y = list[0].playery;
+        when = static_cast<long long>(st.st_mtime);
+        if (file != nullptr) *file = name;
+        return true;
+    }
+    return false;
+}
+
+void adopt_kept(Editor& e, const std::string& file) {
+    e.kept_file = file;
+    e.kept_at = file_text(file, e.kept_text) ? e.at : none;
+}
+
+void drop_kept_file(const std::string& file) { unlink(file.c_str()); }
 
 void replace_level(Editor& e, const EditLevel& l) { commit(e, l); }

@@ -108,10 +108,8 @@ EditInput read_input(const GameState& g) {
 // A signal ends the editor: this runs first, before the clean-up, with the session as it stands.
 // The unsaved changes are kept in the level's recovery file, offered when it is opened next.
 void before_signal_exit(EditSession& s) {
-    if (!unsaved(s.ed)) return;
-    const bool kept = keep_session(s);
-    std::fprintf(stderr, "wingless-edit: ended by signal %d; the unsaved changes to %s %s %s\n", stop_signal(),
-                 s.ed.path.c_str(), kept ? "are kept in" : "could not be kept in", recovery_file(s.ed.path).c_str());
+    const std::string kept = keep_at_exit(s);
+    if (!kept.empty()) std::fprintf(stderr, "wingless-edit: ended by signal %d; %s\n", stop_signal(), kept.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -186,7 +186,7 @@ void open_file(EditSession& ui, const std::string& path) {
     ui.note.clear();
     ui.kept_tick = ui.ticks;
     if (open_level(ui.ed, path, ui.message) == OPEN_REFUSED) ui.note = ui.message;
-    ui.offering = kept_level(path, ui.offered, ui.offered_when);
+    ui.offering = kept_level(path, ui.offered, ui.offered_when, &ui.offered_file);
     level_changed(ui);
 }
 
@@ -699,11 +699,11 @@ void offer_input(EditSession& ui, int k) {
     if (k == KEY_R) {
         ui.offering = false;
         replace_level(ui.ed, ui.offered);
-        ui.ed.kept_at = ui.ed.at;  // the recovery file holds this state
+        adopt_kept(ui.ed, ui.offered_file);  // the recovery file holds this state
         after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.offered_when) + " (Ctrl+Z: the file's level)");
     } else if (k == KEY_D) {
         ui.offering = false;
-        drop_kept(ui.ed.path);
+        drop_kept_file(ui.offered_file);
         ui.message = "the kept changes were thrown away";
     }
 }
@@ -747,10 +747,17 @@ void replace_input(EditSession& ui, int k) {
         ui.naming = false;
         ui.note.clear();
     }
+    if (what == REPLACE_CHANGED_FILE) save_level(ui.ed, msg, true);
     ui.message = msg;
 }
 
 void save(EditSession& ui) {
+    if (ui.ed.may_overwrite && changed_on_disk(ui.ed)) {
+        // Someone else's work there: replaced only when the player says so.
+        ui.replacing = REPLACE_CHANGED_FILE;
+        ui.replace_path = ui.ed.path;
+        return;
+    }
     std::string msg;
     save_level(ui.ed, msg);
     ui.message = msg;
@@ -813,7 +820,7 @@ void take_keys(EditSession& ui, bool held) {
                 ui.done = !unsaved(ui.ed);
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
-                drop_kept(ui.ed.path);  // thrown away on purpose, or undone since they were kept
+                drop_own_kept(ui.ed);  // thrown away on purpose, or undone since they were kept
                 ui.done = true;
             } else if (k == KEY_ESC) {
                 ui.asking_leave = false;
@@ -1106,6 +1113,12 @@ void draw_naming(EditSession& ui, BITMAP* f) {
 }
 
 void draw_replace(EditSession& ui, BITMAP* f) {
+    if (ui.replacing == REPLACE_CHANGED_FILE) {
+        draw_prompt(f, short_name(ui.replace_path) + " was changed on disk",
+                    {"Another editor or program has written it since it was read here.", "",
+                     "Y    replace it with this level", "N    leave it (Ctrl+Shift+S saves under another name)"});
+        return;
+    }
     draw_prompt(f, "Replace " + short_name(ui.replace_path) + "?",
                 {"There is already a level named " + short_name(ui.replace_path) + " in that folder.", "",
                  "Y    replace it with this level", "N    leave it as it is"});
@@ -1200,8 +1213,16 @@ void draw_session(EditSession& ui) {
 bool keep_session(EditSession& s) {
     // While the kept changes are offered, the file holds them, not the level shown.
     if (s.offering || keep_unsaved(s.ed)) return true;
-    s.message = "the unsaved changes could not be kept in " + recovery_file(s.ed.path);
+    s.message = "the unsaved changes could not be kept in " + kept_file_name(s.ed);
     return false;
+}
+
+std::string keep_at_exit(EditSession& s) {
+    if (s.offering || !unsaved(s.ed)) return "";
+    const std::string what = "the unsaved changes to " + s.ed.path;
+    if (keep_session(s) && kept_now(s.ed)) return what + " are kept in " + kept_file_name(s.ed);
+    if (current(s.ed).objects.empty()) return what + " are not kept: the level is empty";
+    return what + " could not be kept in " + kept_file_name(s.ed);
 }
 
 void close_session(EditSession& s) {

@@ -36,7 +36,8 @@ struct EditInput {
 enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START, DRAG_PAINT, DRAG_RECT };
 enum {
     REPLACE_NONE,
-    REPLACE_OTHER_FILE  // Save As names another file that is there
+    REPLACE_OTHER_FILE,   // Save As names another file that is there
+    REPLACE_CHANGED_FILE  // the level's file was changed by someone else since it was read
 };
 
 struct EditSession {
@@ -95,6 +96,7 @@ struct EditSession {
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;
     long long offered_when = 0;
+    std::string offered_file;
     long kept_tick = 0;       // ticks when the unsaved changes were last kept
     int game_pid = 0;         // the game started with P, until it ends
 };
@@ -111,3 +113,6 @@ void close_session(EditSession& s);
 // program was asked to end); the next opening of the level offers them back. False (and the
 // status line says so) when they could not be kept.
 bool keep_session(EditSession& s);
+// The program ends on a signal: the unsaved changes are kept now if they can be, and this says
+// what became of them, only what is so ("" when there are none).
+std::string keep_at_exit(EditSession& s);

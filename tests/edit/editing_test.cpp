@@ -669,13 +669,16 @@ TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
     ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
     EditLevel kept;
     long long when = 0;
-    ASSERT_TRUE(kept_level(path, kept, when));
+    std::string kept_from;
+    ASSERT_TRUE(kept_level(path, kept, when, &kept_from));
+    EXPECT_EQ(kept_from, recovery_file(path));
     EXPECT_TRUE(same(kept.objects, changed));
     EXPECT_EQ(kept.start_x, 64);
     EXPECT_GT(when, 0);
-    // Restored as one step: undo gives the file's level back.
+    // Restored as one step: undo gives the file's level back; the restored file is this run's own.
     const std::vector<object> file = current(e).objects;
     replace_level(e, kept);
+    adopt_kept(e, kept_from);
     EXPECT_TRUE(unsaved(e));
     ASSERT_TRUE(undo(e));
     EXPECT_TRUE(same(current(e).objects, file));
@@ -684,6 +687,93 @@ TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
     EXPECT_FALSE(kept_level(path, kept, when));
     // Two levels of one name in two folders keep apart.
     EXPECT_NE(recovery_file(path), recovery_file(scratch_dir("edit_kept_other") + "/l.kmp"));
+}
+
+// Two editors on one level: neither removes the other's kept changes, and neither saves over
+// what the other saved without being told to.
+TEST(Editing, TwoEditorsOnOneLevelLoseNeithersWork) {
+    private_home("edit_two_editors");
+    const std::string path = scratch_dir("edit_two_editors_levels") + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    std::string msg;
+    Editor a, b;
+    ASSERT_EQ(open_level(a, path, msg), OPEN_OK);
+    ASSERT_EQ(open_level(b, path, msg), OPEN_OK);
+    ASSERT_TRUE(place_object(a, OBJ_CRATE, 96, 96));
+    ASSERT_TRUE(keep_unsaved(a));
+    const std::vector<object> mine = current(a).objects;
+    // B keeps changes of its own beside A's, then saves: A's stay kept.
+    ASSERT_TRUE(place_object(b, OBJ_KEY, 200, 200));
+    ASSERT_TRUE(keep_unsaved(b));
+    const std::string theirs_kept = kept_file_name(b);
+    EXPECT_NE(theirs_kept, kept_file_name(a));
+    EXPECT_FALSE(changed_on_disk(b));
+    ASSERT_TRUE(save_level(b, msg)) << msg;
+    EXPECT_FALSE(fs::exists(theirs_kept)) << "B removes its own kept file once saved";
+    EditLevel kept;
+    long long when = 0;
+    std::string from;
+    ASSERT_TRUE(kept_level(path, kept, when, &from));
+    EXPECT_EQ(from, kept_file_name(a));
+    EXPECT_TRUE(same(kept.objects, mine));
+    EXPECT_TRUE(kept_now(a));
+    // A's file thrown away by someone else: A keeps its changes again before it says they are kept.
+    ASSERT_EQ(unlink(kept_file_name(a).c_str()), 0);
+    EXPECT_FALSE(kept_now(a));
+    ASSERT_TRUE(keep_unsaved(a));
+    EXPECT_TRUE(kept_now(a));
+    ASSERT_TRUE(kept_level(path, kept, when));
+    EXPECT_TRUE(same(kept.objects, mine));
+    // A's save would replace what B saved: refused until A says so.
+    const std::string theirs = read_all(path);
+    EXPECT_TRUE(changed_on_disk(a));
+    EXPECT_FALSE(save_level(a, msg));
+    EXPECT_NE(msg.find("changed by another"), std::string::npos) << msg;
+    EXPECT_EQ(read_all(path), theirs);
+    EXPECT_TRUE(fs::exists(kept_file_name(a)));
+    ASSERT_TRUE(save_level(a, msg, true)) << msg;
+    int status = 0;
+    EXPECT_TRUE(same(game_reads(path, status), mine));
+    EXPECT_FALSE(kept_level(path, kept, when)) << "A's own kept file is gone once A saved";
+    // And now A's save is the one B would replace.
+    EXPECT_TRUE(changed_on_disk(b));
+}
+
+// What counts as the file changed under the editor since it was read.
+TEST(Editing, AFileChangedOnDiskIsNotSavedOverWithoutAQuestion) {
+    private_home("edit_changed_on_disk");
+    struct Case {
+        const char* name;
+        bool file_at_open;
+        std::string then;  // what happens to the file: "rewrite", "same", "remove", "create"
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"another program wrote another level there", true, "rewrite", true},
+        {"the same bytes written again", true, "same", false},
+        {"the file removed", true, "remove", false},
+        {"a file made where there was none", false, "create", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_dir("edit_changed_on_disk_levels") + "/" + std::to_string(&c - cases.data()) + ".kmp";
+        if (c.file_at_open) fs::copy_file(shipped(1), path);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), c.file_at_open ? OPEN_OK : OPEN_NEW);
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        if (c.then == "rewrite" || c.then == "create") write_file(path, read_all(shipped(2)));
+        if (c.then == "same") write_file(path, read_all(shipped(1)));
+        if (c.then == "remove") fs::remove(path);
+        const std::string before = fs::exists(path) ? read_all(path) : "";
+        EXPECT_EQ(changed_on_disk(e), c.changed);
+        EXPECT_EQ(save_level(e, msg), !c.changed) << msg;
+        if (c.changed) {
+            EXPECT_EQ(read_all(path), before);
+        }
+        ASSERT_TRUE(save_level(e, msg, true)) << msg;
+        EXPECT_FALSE(changed_on_disk(e)) << "its own save is no change";
+    }
 }
 
 TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {

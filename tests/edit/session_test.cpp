@@ -687,6 +687,59 @@ TEST_F(Session, SaveAsOntoAnotherLevelAsksFirst) {
     EXPECT_EQ(map.object_list.size(), n);
 }
 
+// Another editor saves the level while this one has unsaved changes kept: they stay kept, what
+// the other saved is replaced only after a question, and what is said at a signal is so.
+TEST_F(Session, AnotherEditorsSaveAsksBeforeItIsReplacedAndLeavesTheKeptChanges) {
+    const std::string dir = scratch_dir("session_two_editors");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    open(path);
+    click(300, 40);
+    const std::vector<object> mine = objects();
+    step(700, 590, 0, {}, 0, 90);  // kept
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    Editor other;
+    std::string msg;
+    ASSERT_EQ(open_level(other, path, msg), OPEN_OK);
+    ASSERT_TRUE(place_object(other, OBJ_KEY, 200, 200));
+    ASSERT_TRUE(save_level(other, msg)) << msg;
+    const std::string theirs = read_text(path);
+    EXPECT_TRUE(fs::exists(recovery_file(path))) << "another editor's save removed this one's kept changes";
+    keys({ctrl(KEY_S)});
+    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE) << s.message;
+    draw_session(s);
+    keys({press(KEY_N, 'n')});
+    EXPECT_EQ(read_text(path), theirs);
+    EXPECT_TRUE(unsaved(s.ed));
+    // Ended by a signal now, its kept file gone meanwhile: kept again, and so the words say.
+    fs::remove(recovery_file(path));
+    const std::string said = keep_at_exit(s);
+    EXPECT_NE(said.find("are kept in " + recovery_file(path)), std::string::npos) << said;
+    EditLevel kept;
+    long long when = 0;
+    ASSERT_TRUE(kept_level(path, kept, when));
+    EXPECT_EQ(kept.objects.size(), mine.size());
+    // Y replaces it.
+    keys({ctrl(KEY_S)});
+    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE);
+    keys({press(KEY_Y, 'y')});
+    EXPECT_FALSE(unsaved(s.ed)) << s.message;
+    MAP map;
+    ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), mine.size());
+    EXPECT_FALSE(fs::exists(recovery_file(path)));
+    EXPECT_EQ(keep_at_exit(s), "") << "nothing unsaved: nothing said";
+    // Changes that leave the level empty are not kept, and the words say that too.
+    renew();
+    open(dir + "/new.kmp");
+    click(300, 40);
+    click(300, 40, 2);
+    ASSERT_TRUE(objects().empty());
+    ASSERT_TRUE(unsaved(s.ed));
+    const std::string empty = keep_at_exit(s);
+    EXPECT_NE(empty.find("are not kept"), std::string::npos) << empty;
+}
+
 TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) {
     const std::string dir = scratch_dir("session_kept");
     fs::copy_file(shipped(1), dir + "/l.kmp");
