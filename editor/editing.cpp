@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <fstream>
 #include <sstream>
 
 #include "levelkit/levelkit.h"
@@ -90,12 +89,18 @@ bool valid(const Editor& e, int index) {
 // The comment lines of a level file: the ones it starts with (its title and description, with
 // their blank lines) as the header; then, for each later section, the comments before it (those
 // between the keys of a section go with the next one), and last the ones after every section.
-void read_comments(const std::string& path, std::string& header, std::vector<std::string>& notes) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line, block;
+// Lines end where the game's reader ends them (\r alone too), so that no old text is taken for
+// one long comment.
+void read_comments(const std::string& text, std::string& header, std::vector<std::string>& notes) {
+    std::string block;
     bool in_header = true;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t next = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (next < text.size()) {
+        const size_t pos = next;
+        const size_t end = level_line(text, pos, next);
+        size_t stop = pos;  // a NUL ends the line's text, as for the reader
+        while (stop < end && text[stop] != '\0') ++stop;
+        const std::string line = text.substr(pos, stop - pos);
         size_t i = 0;
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i == line.size()) {
@@ -197,7 +202,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
         l.start_x = list[0].playerx;
         l.start_y = list[0].playery;
     }
-    read_comments(path, e.header, e.notes);
+    read_comments(e.had_text, e.header, e.notes);
     message = "opened " + path + ": " + std::to_string(list.size()) + " objects";
     if (list.empty()) message += " (the game refuses a level without objects)";
     return OPEN_OK;

@@ -796,6 +796,62 @@ TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {
     EXPECT_EQ(game_reads(path, status)[1].x, 320);
 }
 
+// A level whose lines end in \r, \r\n, \n\r or a mix is saved as the text it is edited into:
+// its comments kept, one level in the file, each save written, the recovery file likewise.
+TEST(Editing, ALevelWithAnyLineEndsIsSavedAsEdited) {
+    private_home("edit_line_ends");
+    const std::vector<std::string> lines = {
+        "# A title", "", "# about it", "[MAIN]", "objects = 2", "playerx = 40", "playery = 380", "# the floor",
+        "[object-1]", "type = 2", "x = 0", "y = 448", "w = 64", "h = 32", "solid = 1", "# the door",
+        "[object-2]", "type = 5", "x = 300", "y = 400", "w = 32", "h = 48", "# the end"};
+    struct Case {
+        const char* name;
+        std::vector<const char*> ends;  // used in turn
+    };
+    const std::vector<Case> cases = {
+        {"LF", {"\n"}}, {"CR", {"\r"}}, {"CRLF", {"\r\n"}}, {"LFCR", {"\n\r"}}, {"mixed", {"\r\n", "\r", "\n"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (size_t k = 0; k < lines.size(); ++k) text += lines[k] + c.ends[k % c.ends.size()];
+        const std::string path = scratch_dir("edit_line_ends_levels") + "/" + c.name + ".kmp";
+        write_file(path, text);
+        int status = 0;
+        const std::vector<object> file = game_reads(path, status);
+        ASSERT_EQ(status, LOAD_OK);
+        ASSERT_EQ(file.size(), 2u);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+        EXPECT_TRUE(same(current(e).objects, file));
+        EXPECT_EQ(e.header, "# A title\n\n# about it\n");
+        auto one_level = [](const std::string& t) {
+            EXPECT_EQ(t.find("[MAIN]"), t.rfind("[MAIN]")) << t;
+            EXPECT_EQ(t.find('\r'), std::string::npos) << t;
+            EXPECT_EQ(t.rfind("# A title\n\n# about it\n\n[MAIN]\n", 0), 0u) << t;
+            for (const char* kept : {"# the floor\n[object-1]", "# the door\n[object-2]", "# the end\n"})
+                EXPECT_NE(t.find(kept), std::string::npos) << kept << "\n---\n" << t;
+        };
+        // Two saves, each of a change: both written, and read back as saved.
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        one_level(read_all(path));
+        EXPECT_TRUE(same(game_reads(path, status), current(e).objects));
+        ASSERT_TRUE(move_object(e, 2, 128, 64));
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        one_level(read_all(path));
+        EXPECT_TRUE(same(game_reads(path, status), current(e).objects));
+        // Kept unsaved: the same text.
+        ASSERT_TRUE(move_object(e, 1, 320, 96));
+        ASSERT_TRUE(keep_unsaved(e));
+        one_level(read_all(kept_file_name(e)));
+        EditLevel kept;
+        long long when = 0;
+        ASSERT_TRUE(kept_level(path, kept, when));
+        EXPECT_TRUE(same(kept.objects, current(e).objects));
+    }
+}
+
 }  // namespace
 
 namespace {
