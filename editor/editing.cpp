@@ -350,6 +350,21 @@ int snap_feet(int y, int h, bool grid) {
     return static_cast<int>(std::clamp<long long>(feet - h, INT_MIN, INT_MAX));
 }
 
+int onto_ground(const EditLevel& l, int x, int y, int w, int h, int skip) {
+    const long long feet = static_cast<long long>(y) + h;
+    long long best = -1, top = 0;
+    for (size_t i = 0; i < l.objects.size(); ++i) {
+        const object& o = l.objects[i];
+        if (static_cast<int>(i) == skip || o.solid != 1 || o.w <= 0 || o.h <= 0) continue;
+        if (static_cast<long long>(x) + w <= o.x || x >= box_right(o)) continue;
+        const long long gap = std::llabs(feet - o.y);
+        if (gap >= 2 * grid_step || (best >= 0 && gap >= best)) continue;
+        best = gap;
+        top = o.y;
+    }
+    return best < 0 ? y : static_cast<int>(std::clamp<long long>(top - h, INT_MIN, INT_MAX));
+}
+
 int object_at(const EditLevel& l, int x, int y) {
     for (size_t i = l.objects.size(); i > 0; --i) {
         const object& o = l.objects[i - 1];
@@ -703,5 +718,12 @@ void adopt_kept(Editor& e, const std::string& file) {
 }
 
 void drop_kept_file(const std::string& file) { unlink(file.c_str()); }
+
+bool file_holds(const std::string& path, const std::string& text) { return holds(path, text); }
+
+std::string text_of(const std::string& path) {
+    std::string text;
+    return file_text(path, text) ? text : "";
+}
 
 void replace_level(Editor& e, const EditLevel& l) { commit(e, l); }

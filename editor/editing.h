@@ -81,6 +81,11 @@ int snap(int v, bool grid);
 // The top of a box of height h whose feet (its bottom edge) snap to the grid: a robot placed on
 // the grid stands on the ground.
 int snap_feet(int y, int h, bool grid);
+// The top of a box at x, y of size w, h (its feet on the grid) set on the solid object under it
+// whose top is less than two grid steps from its feet (the nearest, not the object `skip`); y when
+// there is none. A robot dropped a little above or into the ground stands on it, where the grid
+// alone may leave it a step off.
+int onto_ground(const EditLevel& l, int x, int y, int w, int h, int skip = -1);
 
 // The level's area: what the game shows. Drags keep objects inside it.
 const int level_w = 640, level_h = 480;
@@ -165,5 +170,9 @@ bool kept_level(const std::string& level_path, EditLevel& out, long long& when, 
 void adopt_kept(Editor& e, const std::string& file);
 // Throws away a kept level offered (the player's choice).
 void drop_kept_file(const std::string& file);
+// The file holds exactly this text (a kept level still there as it was written).
+bool file_holds(const std::string& path, const std::string& text);
+// A file's whole text, "" when it cannot be read.
+std::string text_of(const std::string& path);
 // Makes a whole level the next state (one undo step), as after a change.
 void replace_level(Editor& e, const EditLevel& l);

@@ -227,6 +227,9 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "wingless-edit: %ld frames in %.1f s (%.0f a second) %s\n", frames[k], seconds[k],
                          seconds[k] > 0 ? frames[k] / seconds[k] : 0.0, k ? "while searching" : "otherwise");
     if (stop_signal() != 0) before_signal_exit(s);
+    for (const KeptLevel& k : kept_for_later(s))
+        std::fprintf(stderr, "wingless-edit: the unsaved changes to %s are kept in %s, offered when it is opened again\n",
+                     k.level.c_str(), k.file.c_str());
     close_session(s);
     remove_int(timer_tick);
     destroy_bitmap(frame);

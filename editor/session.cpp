@@ -319,7 +319,9 @@ bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
     const int far_x = level_w - p->w - (grid ? (level_w - p->w) % grid_step : 0);
     const int near_y = grid ? (grid_step - p->h % grid_step) % grid_step : 0;
     const int x = std::clamp(snapped(ui, mx - p->w / 2), 0, far_x);
-    const int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    // A robot walks on what it stands on: on the grid, it lands on the ground near its feet.
+    if (grid && ui.kind == OBJ_ROBOT) y = std::clamp(onto_ground(level(ui), x, y, p->w, p->h), 0, level_h - p->h);
     return new_object(ui.kind, x, y, o);
 }
 
@@ -427,7 +429,9 @@ void hold_left(EditSession& ui, int mx, int my) {
         // keep their places beside it.
         const object& o = level(ui).objects[static_cast<size_t>(ui.drag_index)];
         const long long x = snapped(ui, sat_add(mx, -ui.grab_dx));
-        const long long y = snapped_feet(ui, sat_add(my, -ui.grab_dy), o.h);
+        long long y = snapped_feet(ui, sat_add(my, -ui.grab_dy), o.h);
+        if (!free_placement(ui) && o.type == OBJ_ROBOT && ui.selection.size() == 1)
+            y = onto_ground(level(ui), static_cast<int>(x), static_cast<int>(y), o.w, o.h, ui.drag_index);
         if (x - o.x != ui.move_dx || y - o.y != ui.move_dy) {
             ui.move_dx = x - o.x;
             ui.move_dy = y - o.y;
@@ -609,7 +613,7 @@ void nudge(EditSession& ui, int k) {
 }
 
 void request_leave(EditSession& ui) {
-    if (unsaved(ui.ed)) {
+    if (unsaved(ui.ed) || !kept_for_later(ui).empty()) {
         ui.asking_leave = true;
     } else {
         keep_session(ui);  // changes kept earlier and undone since are nothing to offer
@@ -648,6 +652,15 @@ void step_level(EditSession& ui, int step) {
     if (!keep_session(ui)) {
         ui.message += ", so " + short_name(ui.ed.path) + " stays open: Ctrl+S saves them";
         return;
+    }
+    // What stays kept of this level, only in its recovery file: leaving asks about it.
+    KeptLevel kept{ui.ed.path, ui.offering ? ui.offered_file : ui.ed.kept_file, ""};
+    ui.kept_elsewhere.erase(std::remove_if(ui.kept_elsewhere.begin(), ui.kept_elsewhere.end(),
+                                           [&](const KeptLevel& k) { return k.level == kept.level; }),
+                            ui.kept_elsewhere.end());
+    if (ui.offering ? !kept.file.empty() : had_changes && kept_now(ui.ed)) {
+        kept.text = ui.offering ? text_of(kept.file) : ui.ed.kept_text;
+        ui.kept_elsewhere.push_back(kept);
     }
     const std::string left = short_name(ui.ed.path);
     open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
@@ -893,6 +906,8 @@ void key_input(EditSession& ui) {
 int ink(int r, int g, int b) { return makecol(r, g, b); }
 
 const int glyph = 8;  // the built-in font's cell, wide and high
+const int status_step = 10;  // the status area's lines, under the level
+const size_t status_row_count = static_cast<size_t>((win_h - view_h - 4) / status_step);
 
 // Text at any position a level can put a label: the library's glyph drawing only clips what is
 // near the picture, so anything wholly off it is not drawn at all.
@@ -1035,39 +1050,58 @@ std::string info_line(const EditSession& ui) {
            std::to_string(l.start_y) + (unsaved(ui.ed) ? ", unsaved changes" : "");
 }
 
-void draw_status(EditSession& ui, BITMAP* f) {
-    rectfill(f, 0, view_h, win_w - 1, win_h - 1, ink(20, 22, 30));
+// The status area's lines and their colours: the note, the last thing done, the route, the line
+// about the object under the pointer, then the findings. Every finding gets a line first; the
+// lines left over then carry the rest of each, in order, so advice at the end of a long one is read.
+std::vector<std::pair<std::string, int>> status_rows(const EditSession& ui) {
     const int white = ink(240, 240, 240), grey = ink(170, 175, 190), red = ink(255, 110, 100);
-    const int width = win_w - 12, step = 10;
-    const size_t rows = static_cast<size_t>((win_h - view_h - 4) / step);
+    const int width = win_w - 12;
+    const size_t rows = status_row_count;
     std::vector<std::pair<std::string, int>> lines;
-    auto add = [&](const std::string& text, int color, size_t most) {
-        for (const std::string& l : wrapped(text, width, most)) lines.emplace_back(l, color);
+    auto add = [&](const std::vector<std::string>& text, int color) {
+        for (const std::string& l : text) lines.emplace_back(l, color);
     };
     if (ui.playing) {
-        add("test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) + " s, " +
-                std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") + " - ESC returns to editing",
-            white, 2);
-    } else {
-        if (!ui.note.empty()) add(ui.note, ink(255, 180, 80), 3);
-        add(short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, white, 3);
-        add(ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, white, 2);
-        add(info_line(ui), grey, 1);
-        std::vector<std::string> found;
-        for (const Finding& x : ui.layout) found.push_back(x.text);
-        for (const Finding& x : ui.idle) found.push_back(x.text);
-        for (const Finding& x : ui.route_findings) found.push_back(x.text);
-        if (!ui.idle_known) found.push_back("(checking the level left alone...)");
-        if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
-        const size_t room = rows > lines.size() ? rows - lines.size() : 0;
-        for (size_t k = 0; k < found.size() && k < room; ++k) {
-            std::string text = found[k];
-            if (k + 1 == room && found.size() > room) text = "... and " + std::to_string(found.size() - k) + " more";
-            lines.emplace_back(abbreviated(text, width), red);
-        }
+        add(wrapped("test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) + " s, " +
+                        std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") + " - ESC returns to editing",
+                    width, 2),
+            white);
+        return lines;
     }
-    for (size_t k = 0; k < lines.size() && k < rows; ++k)
-        text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
+    const std::vector<std::string> note = ui.note.empty() ? std::vector<std::string>{} : wrapped(ui.note, width, 3);
+    const std::vector<std::string> route = wrapped(ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, width, 2);
+    // The message may take what the rest leaves, keeping a line for the findings.
+    const size_t others = note.size() + route.size() + 2;
+    add(note, ink(255, 180, 80));
+    add(wrapped(short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, width,
+                std::max<size_t>(3, rows > others ? rows - others : 0)),
+        white);
+    add(route, white);
+    lines.emplace_back(abbreviated(info_line(ui), width), grey);
+    std::vector<std::string> found;
+    for (const Finding& x : ui.layout) found.push_back(x.text);
+    for (const Finding& x : ui.idle) found.push_back(x.text);
+    for (const Finding& x : ui.route_findings) found.push_back(x.text);
+    if (!ui.idle_known) found.push_back("(checking the level left alone...)");
+    if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
+    const size_t room = rows > lines.size() ? rows - lines.size() : 0;
+    if (room == 0 || found.empty()) return lines;
+    const size_t shown = found.size() <= room ? found.size() : room - 1;
+    size_t spare = room - shown - (shown < found.size() ? 1 : 0);
+    for (size_t k = 0; k < shown; ++k) {
+        const std::vector<std::string> w = wrapped(found[k], width, 1 + spare);
+        spare -= w.size() - 1;
+        add(w, red);
+    }
+    if (shown < found.size()) lines.emplace_back("... and " + std::to_string(found.size() - shown) + " more", red);
+    return lines;
+}
+
+void draw_status(EditSession& ui, BITMAP* f) {
+    rectfill(f, 0, view_h, win_w - 1, win_h - 1, ink(20, 22, 30));
+    const std::vector<std::pair<std::string, int>> lines = status_rows(ui);
+    for (size_t k = 0; k < lines.size() && k < status_row_count; ++k)
+        text_line(f, 6, view_h + 4 + status_step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
 const int prompt_x0 = 140, prompt_y0 = 180, prompt_x1 = 500;
@@ -1088,9 +1122,14 @@ void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::str
 }
 
 void draw_leave_prompt(EditSession& ui, BITMAP* f) {
+    std::string others;
+    for (const KeptLevel& k : kept_for_later(ui)) others += (others.empty() ? "" : ", ") + short_name(k.level);
+    const std::string kept = others.empty() ? "" : "Kept unsaved, offered when opened again: " + others + ".";
     if (unsaved(ui.ed))
         draw_prompt(f, "Unsaved changes to " + short_name(ui.ed.path),
-                    {"S    save and leave", "Q    leave without saving", "ESC  go on editing"});
+                    {"S    save and leave", "Q    leave without saving", "ESC  go on editing", kept});
+    else if (!others.empty())
+        draw_prompt(f, "Unsaved changes to other levels", {kept, "", "Q    leave (they stay kept)", "ESC  go on editing"});
     else
         draw_prompt(f, "Leave the editor?", {"Q    leave", "ESC  go on editing"});
 }
@@ -1209,6 +1248,20 @@ void draw_session(EditSession& ui) {
     if (g.sprites.mouse_cursor != nullptr) draw_sprite(f, g.sprites.mouse_cursor, ui.in.mouse_x, ui.in.mouse_y);
 }
 
+
+std::vector<KeptLevel> kept_for_later(const EditSession& s) {
+    std::vector<KeptLevel> out;
+    for (const KeptLevel& k : s.kept_elsewhere)
+        if (k.level != s.ed.path && file_holds(k.file, k.text)) out.push_back(k);
+    return out;
+}
+
+std::vector<std::string> status_lines(const EditSession& s) {
+    std::vector<std::string> out;
+    for (const auto& line : status_rows(s))
+        if (out.size() < status_row_count) out.push_back(line.first);
+    return out;
+}
 
 bool keep_session(EditSession& s) {
     // While the kept changes are offered, the file holds them, not the level shown.
