@@ -2,6 +2,7 @@
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] [--stats] [LEVEL.kmp]
+//   wingless-edit --help | --version
 // --stats prints each route search's time to its answer and, on leaving, the frames a second.
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
@@ -114,8 +115,26 @@ void before_signal_exit(EditSession& s) {
 
 // ---------------------------------------------------------------------------------------------
 
+const char* const usage_line = "usage: wingless-edit [--content DIR] [--stats] [LEVEL.kmp]\n"
+                               "       wingless-edit --help | --version\n";
+
+const char* const help_text =
+    "Makes and changes levels of Wingless in a window: the level as the game draws it, the kinds\n"
+    "of object to place, what the level's rules find, a route through it, and a test play.\n"
+    "\n"
+    "  LEVEL.kmp      the level file, named from the current directory and written on the first\n"
+    "                 save; without it, the first level of your own folder,\n"
+    "                 $XDG_DATA_HOME/wingless/levels/Level1.kmp (~/.local/share/wingless/levels)\n"
+    "  --content DIR  read the game's pictures from DIR (by default the current directory)\n"
+    "  --stats        print each route search's time to its answer and, on leaving, the frames\n"
+    "                 drawn a second\n"
+    "  --help         print this help and end\n"
+    "  --version      print the editor's version and end\n"
+    "\n"
+    "The keys are shown in the window; wingless-edit(6) tells them all.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: wingless-edit [--content DIR] [--stats] [LEVEL.kmp]\n");
+    std::fprintf(stderr, "%s(wingless-edit --help tells more)\n", usage_line);
     return 2;
 }
 
@@ -129,6 +148,14 @@ int run(int argc, char** argv) {
     bool stats = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
+        if (arg == "--help") {
+            std::printf("%s\n%s", usage_line, help_text);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::printf("wingless-edit %s\n", WINGLESS_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (arg == "--content" && a + 1 < argc) content = argv[++a];
         else if (arg == "--stats") stats = true;
         else if (!arg.empty() && arg[0] == '-') return usage();
