@@ -750,6 +750,8 @@ void replace_input(EditSession& ui, int k) {
     if (k != KEY_Y && k != KEY_N && k != KEY_ESC) return;
     const int what = ui.replacing;
     ui.replacing = REPLACE_NONE;
+    const bool leave = ui.leave_after_save;
+    ui.leave_after_save = false;
     if (k != KEY_Y) {
         ui.message = "not saved: " + ui.replace_path + " is left as it is" +
                      (what == REPLACE_OTHER_FILE ? ": type another name" : "");
@@ -760,7 +762,7 @@ void replace_input(EditSession& ui, int k) {
         ui.naming = false;
         ui.note.clear();
     }
-    if (what == REPLACE_CHANGED_FILE) save_level(ui.ed, msg, true);
+    if (what == REPLACE_CHANGED_FILE) ui.done = save_level(ui.ed, msg, true) && leave;
     ui.message = msg;
 }
 
@@ -831,6 +833,7 @@ void take_keys(EditSession& ui, bool held) {
             if (k == KEY_S && unsaved(ui.ed)) {
                 save(ui);
                 ui.done = !unsaved(ui.ed);
+                ui.leave_after_save = ui.replacing != REPLACE_NONE;  // asked first: leaves after Y
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
                 drop_own_kept(ui.ed);  // thrown away on purpose, or undone since they were kept

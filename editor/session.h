@@ -97,6 +97,7 @@ struct EditSession {
     NameLine name;
     int replacing = REPLACE_NONE;  // a save that would replace a file asks first: Y or N
     std::string replace_path;
+    bool leave_after_save = false;  // S in the leave question: the editor ends once it has saved
 
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;

@@ -767,11 +767,16 @@ TEST_F(Session, AnotherEditorsSaveAsksBeforeItIsReplacedAndLeavesTheKeptChanges)
     long long when = 0;
     ASSERT_TRUE(kept_level(path, kept, when));
     EXPECT_EQ(kept.objects.size(), mine.size());
-    // Y replaces it.
-    keys({ctrl(KEY_S)});
+    // Saving on the way out asks too; Y replaces it, and the editor ends.
+    keys({esc});
+    ASSERT_TRUE(s.asking_leave);
+    keys({press(KEY_S, 's')});
     ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE);
+    EXPECT_FALSE(s.done);
+    EXPECT_EQ(read_text(path), theirs);
     keys({press(KEY_Y, 'y')});
     EXPECT_FALSE(unsaved(s.ed)) << s.message;
+    EXPECT_TRUE(s.done);
     MAP map;
     ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
     EXPECT_EQ(map.object_list.size(), mine.size());
