@@ -49,6 +49,8 @@ endforeach()
 if(WINGLESS_VERSION STREQUAL "" OR NOT DEFINED WINGLESS_RELEASE_DATE)
   message(FATAL_ERROR "dist/changelog: no version or no date in its newest entry")
 endif()
+# The editor's --version.
+target_compile_definitions(wingless-edit PRIVATE WINGLESS_VERSION="${WINGLESS_VERSION}")
 configure_file(${WINGLESS_DIST}/${WINGLESS_ID}.metainfo.xml.in ${WINGLESS_DIST_OUT}/${WINGLESS_ID}.metainfo.xml
                @ONLY)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <fstream>
 #include <sstream>
 
 #include "levelkit/levelkit.h"
@@ -90,12 +89,18 @@ bool valid(const Editor& e, int index) {
 // The comment lines of a level file: the ones it starts with (its title and description, with
 // their blank lines) as the header; then, for each later section, the comments before it (those
 // between the keys of a section go with the next one), and last the ones after every section.
-void read_comments(const std::string& path, std::string& header, std::vector<std::string>& notes) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line, block;
+// Lines end where the game's reader ends them (\r alone too), so that no old text is taken for
+// one long comment.
+void read_comments(const std::string& text, std::string& header, std::vector<std::string>& notes) {
+    std::string block;
     bool in_header = true;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t next = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (next < text.size()) {
+        const size_t pos = next;
+        const size_t end = level_line(text, pos, next);
+        size_t stop = pos;  // a NUL ends the line's text, as for the reader
+        while (stop < end && text[stop] != '\0') ++stop;
+        const std::string line = text.substr(pos, stop - pos);
         size_t i = 0;
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i == line.size()) {
@@ -119,6 +124,27 @@ void read_comments(const std::string& path, std::string& header, std::vector<std
     // Blank lines before the first section are the writer's own to add.
     while (header.size() >= 2 && header.compare(header.size() - 2, 2, "\n\n") == 0) header.pop_back();
     if (header == "\n") header.clear();
+}
+
+// A file's whole text, as the game's reader would get it; false when there is none to read.
+bool file_text(const std::string& path, std::string& text) {
+    return read_whole_file(path.c_str(), max_level_file_bytes, text) == LOAD_OK;
+}
+
+bool holds(const std::string& path, const std::string& text) {
+    std::string now;
+    return !path.empty() && file_text(path, now) && now == text;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Recovery files: the level's own name first, then the same with .2 to .9 for other sessions.
+const int recovery_slots = 9;
+std::string recovery_slot(const std::string& level_path, int k) {
+    return recovery_file(level_path) + (k == 1 ? "" : "." + std::to_string(k));
 }
 
 bool same_objects(const std::vector<object>& a, const std::vector<object>& b) {
@@ -154,6 +180,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
     }
     std::vector<object> list;
     const int status = read_level(path, list);
+    e.had_file = file_text(path, e.had_text);
     if (status == LOAD_NO_FILE) {
         message = "new level " + path + ": the file is written on the first save";
         return OPEN_NEW;
@@ -175,7 +202,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
         l.start_x = list[0].playerx;
         l.start_y = list[0].playery;
     }
-    read_comments(path, e.header, e.notes);
+    read_comments(e.had_text, e.header, e.notes);
     message = "opened " + path + ": " + std::to_string(list.size()) + " objects";
     if (list.empty()) message += " (the game refuses a level without objects)";
     return OPEN_OK;
@@ -323,6 +350,21 @@ int snap_feet(int y, int h, bool grid) {
     return static_cast<int>(std::clamp<long long>(feet - h, INT_MIN, INT_MAX));
 }
 
+int onto_ground(const EditLevel& l, int x, int y, int w, int h, int skip) {
+    const long long feet = static_cast<long long>(y) + h;
+    long long best = -1, top = 0;
+    for (size_t i = 0; i < l.objects.size(); ++i) {
+        const object& o = l.objects[i];
+        if (static_cast<int>(i) == skip || o.solid != 1 || o.w <= 0 || o.h <= 0) continue;
+        if (static_cast<long long>(x) + w <= o.x || x >= box_right(o)) continue;
+        const long long gap = std::llabs(feet - o.y);
+        if (gap >= 2 * grid_step || (best >= 0 && gap >= best)) continue;
+        best = gap;
+        top = o.y;
+    }
+    return best < 0 ? y : static_cast<int>(std::clamp<long long>(top - h, INT_MIN, INT_MAX));
+}
+
 int object_at(const EditLevel& l, int x, int y) {
     for (size_t i = l.objects.size(); i > 0; --i) {
         const object& o = l.objects[i - 1];
@@ -353,9 +395,21 @@ std::string level_text(const EditLevel& l, const std::string& header, const std:
 
 std::string refusal(const EditLevel& l, const std::string& text) { return reader_refusal(l.objects, text.size()); }
 
-bool save_level(Editor& e, std::string& message) {
+bool changed_on_disk(const Editor& e) {
+    std::string now;
+    const int status = read_whole_file(e.path.c_str(), max_level_file_bytes, now);
+    if (status == LOAD_NO_FILE) return false;  // nothing there to lose
+    return !e.had_file || status != LOAD_OK || now != e.had_text;
+}
+
+bool save_level(Editor& e, std::string& message, bool replace_changed) {
     if (!e.may_overwrite) {
         message = "not saved: " + e.path + " could not be opened as a level, so it is left as it is" + save_as_hint;
+        return false;
+    }
+    if (!replace_changed && changed_on_disk(e)) {
+        message = "not saved: " + e.path + " was changed by another editor or program since it was read here" +
+                  save_as_hint;
         return false;
     }
     const EditLevel& l = current(e);
@@ -424,7 +478,9 @@ bool save_level(Editor& e, std::string& message) {
     }
     e.saved_at = e.at;
     e.file_exists = true;
-    drop_kept(e.path);
+    e.had_file = true;
+    e.had_text = text;
+    drop_own_kept(e);
     e.kept_at = none;
     message = "saved " + e.path + " (" + std::to_string(l.objects.size()) + " objects)";
     return true;
@@ -440,7 +496,13 @@ bool make_dirs(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool save_as(Editor& e, const std::string& path, std::string& message) {
+bool other_file_at(const Editor& e, const std::string& path) {
+    struct stat there, own;
+    if (stat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return false;
+    return stat(e.path.c_str(), &own) != 0 || own.st_dev != there.st_dev || own.st_ino != there.st_ino;
+}
+
+bool save_as(Editor& e, const std::string& path, std::string& message, bool replace) {
     if (path.empty() || path.back() == '/') {
         message = "not saved: the level needs a file name";
         return false;
@@ -452,8 +514,14 @@ bool save_as(Editor& e, const std::string& path, std::string& message) {
             message = "not saved: " + path + " is a folder";
             return false;
         }
-        if (st.st_size > 0 && read_level(path, list) != LOAD_OK) {
+        const int status = st.st_size > 0 ? read_level(path, list) : LOAD_OK;
+        if (status != LOAD_OK) {
             message = "not saved: " + path + " is a file the game does not read as a level: it is left as it is";
+            return false;
+        }
+        if (!replace && other_file_at(e, path)) {
+            message = "not saved: " + path + " is another level (" + std::to_string(list.size()) +
+                      " objects); it is replaced only when you say so";
             return false;
         }
     }
@@ -466,14 +534,13 @@ bool save_as(Editor& e, const std::string& path, std::string& message) {
     const bool old_overwrite = e.may_overwrite, old_exists = e.file_exists;
     e.path = path;
     e.may_overwrite = true;
-    if (!save_level(e, message)) {
+    // The changes the old file's recovery held are in the new file once saved.
+    if (!save_level(e, message, replace)) {
         e.path = old_path;
         e.may_overwrite = old_overwrite;
         e.file_exists = old_exists;
         return false;
     }
-    // The changes the old file's recovery held are in the new file now.
-    if (old_path != path) drop_kept(old_path);
     return true;
 }
 
@@ -596,32 +663,67 @@ std::string recovery_file(const std::string& level_path) {
 
 bool keep_unsaved(Editor& e) {
     if (!unsaved(e)) {
-        if (e.kept_at != none) drop_kept(e.path);
+        drop_own_kept(e);
         e.kept_at = none;
         return true;
     }
     // An empty level is nothing the game reads, and nothing worth offering back.
-    if (e.kept_at == e.at || current(e).objects.empty()) return true;
-    const std::string file = recovery_file(e.path);
-    if (!make_dirs(folder_of(file)) || !write_whole(file, level_text(current(e), e.header, e.notes), 0600))
-        return false;
+    if (current(e).objects.empty() || kept_now(e)) return true;
+    // Its own file again, unless another session keeps its changes there now; else a free one.
+    std::string file = e.kept_file;
+    if (file.empty() || (exists(file) && !holds(file, e.kept_text))) {
+        file.clear();
+        for (int k = 1; k <= recovery_slots && file.empty(); ++k)
+            if (!exists(recovery_slot(e.path, k))) file = recovery_slot(e.path, k);
+        if (file.empty()) return false;
+    }
+    const std::string text = level_text(current(e), e.header, e.notes);
+    if (!make_dirs(folder_of(file)) || !write_whole(file, text, 0600)) return false;
+    e.kept_file = file;
+    e.kept_text = text;
     e.kept_at = e.at;
     return true;
 }
 
-bool kept_level(const std::string& level_path, EditLevel& out, long long& when) {
-    const std::string file = recovery_file(level_path);
-    struct stat st;
-    std::vector<object> list;
-    if (stat(file.c_str(), &st) != 0 || read_level(file, list) != LOAD_OK || list.empty()) return false;
-    out = EditLevel{};
-    out.objects = list;
-    out.start_x = list[0].playerx;
-    out.start_y = list[0].playery;
-    when = static_cast<long long>(st.st_mtime);
-    return true;
+bool kept_now(const Editor& e) { return e.kept_at == e.at && holds(e.kept_file, e.kept_text); }
+
+std::string kept_file_name(const Editor& e) { return e.kept_file.empty() ? recovery_file(e.path) : e.kept_file; }
+
+void drop_own_kept(Editor& e) {
+    if (holds(e.kept_file, e.kept_text)) unlink(e.kept_file.c_str());
+    e.kept_file.clear();
+    e.kept_text.clear();
 }
 
-void drop_kept(const std::string& level_path) { unlink(recovery_file(level_path).c_str()); }
+bool kept_level(const std::string& level_path, EditLevel& out, long long& when, std::string* file) {
+    for (int k = 1; k <= recovery_slots; ++k) {
+        const std::string name = recovery_slot(level_path, k);
+        struct stat st;
+        std::vector<object> list;
+        if (stat(name.c_str(), &st) != 0 || read_level(name, list) != LOAD_OK || list.empty()) continue;
+        out = EditLevel{};
+        out.objects = list;
+        out.start_x = list[0].playerx;
+        out.start_y = list[0].playery;
+        when = static_cast<long long>(st.st_mtime);
+        if (file != nullptr) *file = name;
+        return true;
+    }
+    return false;
+}
+
+void adopt_kept(Editor& e, const std::string& file) {
+    e.kept_file = file;
+    e.kept_at = file_text(file, e.kept_text) ? e.at : none;
+}
+
+void drop_kept_file(const std::string& file) { unlink(file.c_str()); }
+
+bool file_holds(const std::string& path, const std::string& text) { return holds(path, text); }
+
+std::string text_of(const std::string& path) {
+    std::string text;
+    return file_text(path, text) ? text : "";
+}
 
 void replace_level(Editor& e, const EditLevel& l) { commit(e, l); }

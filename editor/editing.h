@@ -33,6 +33,12 @@ struct Editor {
     std::vector<std::string> notes;               // the comment lines before each object's section,
                                                   // by place in the file; the last ones after them
     size_t kept_at = static_cast<size_t>(-1);     // the state the recovery file holds
+    // The file as this session last read or wrote it: a save over anything else asks first.
+    bool had_file = false;
+    std::string had_text;
+    // The recovery file this session wrote, and what it wrote there last: it removes no other.
+    std::string kept_file;
+    std::string kept_text;
 };
 
 enum {
@@ -75,6 +81,11 @@ int snap(int v, bool grid);
 // The top of a box of height h whose feet (its bottom edge) snap to the grid: a robot placed on
 // the grid stands on the ground.
 int snap_feet(int y, int h, bool grid);
+// The top of a box at x, y of size w, h (its feet on the grid) set on the solid object under it
+// whose top is less than two grid steps from its feet (the nearest, not the object `skip`); y when
+// there is none. A robot dropped a little above or into the ground stands on it, where the grid
+// alone may leave it a step off.
+int onto_ground(const EditLevel& l, int x, int y, int w, int h, int skip = -1);
 
 // The level's area: what the game shows. Drags keep objects inside it.
 const int level_w = 640, level_h = 480;
@@ -91,12 +102,21 @@ std::string refusal(const EditLevel& l, const std::string& text);
 
 // Writes the level beside its file and renames it over the file, after reading the written copy
 // back with the game's reader; the file keeps its permissions, and one the user could not write
-// is refused. False with the reason in message when nothing was written.
-bool save_level(Editor& e, std::string& message);
+// is refused. A file changed by someone else since this session read or wrote it is replaced
+// only when `replace_changed` is set. False with the reason in message when nothing was written.
+bool save_level(Editor& e, std::string& message, bool replace_changed = false);
+
+// Someone else (another editor, another program) has written the level's file since this session
+// read or wrote it, or made one where there was none.
+bool changed_on_disk(const Editor& e);
 
 // Saves under another name (its folders made when missing); from then on the level is that file.
 // A directory or a file there that is not a level is refused, and the level stays as it was.
-bool save_as(Editor& e, const std::string& path, std::string& message);
+// Another file already there (not the level's own) is replaced only when `replace` is set:
+// without it nothing is written and message says what is there.
+bool save_as(Editor& e, const std::string& path, std::string& message, bool replace = false);
+// There is a file at path other than the level's own: Save As there would replace it.
+bool other_file_at(const Editor& e, const std::string& path);
 
 // Text typed into the window is kept in UTF-8, file names too; positions in it are byte offsets
 // at the start of a character.
@@ -131,12 +151,28 @@ bool make_dirs(const std::string& dir);
 
 // Unsaved changes are kept in a recovery file of their own, one per level file, in
 // $XDG_STATE_HOME/wingless (or ~/.local/state/wingless), until the level is saved or they are
-// thrown away.
+// thrown away. When another session's changes to the same level are kept there, a session keeps
+// its own beside it (the same name and .2, .3, ...); each removes only the file it wrote.
 std::string recovery_file(const std::string& level_path);
-// Writes the state shown when it is unsaved and not kept yet; drops the file when nothing is unsaved.
+// Writes the state shown when it is unsaved and not kept yet (or when its file no longer holds
+// it); drops this session's file when nothing is unsaved. False when it could not be written.
 bool keep_unsaved(Editor& e);
-// The kept level for this file, if there is one the game's reader reads; when holds its time.
-bool kept_level(const std::string& level_path, EditLevel& out, long long& when);
-void drop_kept(const std::string& level_path);
+// The unsaved state shown is in this session's recovery file now, as read from it.
+bool kept_now(const Editor& e);
+// The recovery file this session writes, or would write first.
+std::string kept_file_name(const Editor& e);
+// Removes this session's recovery file, if it still holds what this session wrote.
+void drop_own_kept(Editor& e);
+// A kept level for this file, if there is one the game's reader reads; when holds its time and
+// file (if asked) the recovery file it came from.
+bool kept_level(const std::string& level_path, EditLevel& out, long long& when, std::string* file = nullptr);
+// The recovery file offered and restored: this session's own from now on.
+void adopt_kept(Editor& e, const std::string& file);
+// Throws away a kept level offered (the player's choice).
+void drop_kept_file(const std::string& file);
+// The file holds exactly this text (a kept level still there as it was written).
+bool file_holds(const std::string& path, const std::string& text);
+// A file's whole text, "" when it cannot be read.
+std::string text_of(const std::string& path);
 // Makes a whole level the next state (one undo step), as after a change.
 void replace_level(Editor& e, const EditLevel& l);

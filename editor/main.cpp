@@ -2,6 +2,7 @@
 // The level editor: a window that shows the level as the game draws it, edits it with the mouse
 // and keys, checks its rules after every change, searches for a way through it, and plays it.
 //   wingless-edit [--content DIR] [--stats] [LEVEL.kmp]
+//   wingless-edit --help | --version
 // --stats prints each route search's time to its answer and, on leaving, the frames a second.
 // The game's pictures are read from DIR, or from the current directory (build/content holds them);
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
@@ -126,16 +127,32 @@ bool same_picture(BITMAP* a, BITMAP* b) {
 // A signal ends the editor: this runs first, before the clean-up, with the session as it stands.
 // The unsaved changes are kept in the level's recovery file, offered when it is opened next.
 void before_signal_exit(EditSession& s) {
-    if (!unsaved(s.ed)) return;
-    const bool kept = keep_session(s);
-    std::fprintf(stderr, "wingless-edit: ended by signal %d; the unsaved changes to %s %s %s\n", stop_signal(),
-                 s.ed.path.c_str(), kept ? "are kept in" : "could not be kept in", recovery_file(s.ed.path).c_str());
+    const std::string kept = keep_at_exit(s);
+    if (!kept.empty()) std::fprintf(stderr, "wingless-edit: ended by signal %d; %s\n", stop_signal(), kept.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
 
+const char* const usage_line = "usage: wingless-edit [--content DIR] [--stats] [LEVEL.kmp]\n"
+                               "       wingless-edit --help | --version\n";
+
+const char* const help_text =
+    "Makes and changes levels of Wingless in a window: the level as the game draws it, the kinds\n"
+    "of object to place, what the level's rules find, a route through it, and a test play.\n"
+    "\n"
+    "  LEVEL.kmp      the level file, named from the current directory and written on the first\n"
+    "                 save; without it, the first level of your own folder,\n"
+    "                 $XDG_DATA_HOME/wingless/levels/Level1.kmp (~/.local/share/wingless/levels)\n"
+    "  --content DIR  read the game's pictures from DIR (by default the current directory)\n"
+    "  --stats        print each route search's time to its answer and, on leaving, the frames\n"
+    "                 drawn a second\n"
+    "  --help         print this help and end\n"
+    "  --version      print the editor's version and end\n"
+    "\n"
+    "The keys are shown in the window; wingless-edit(6) tells them all.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: wingless-edit [--content DIR] [--stats] [LEVEL.kmp]\n");
+    std::fprintf(stderr, "%s(wingless-edit --help tells more)\n", usage_line);
     return 2;
 }
 
@@ -149,6 +166,14 @@ int run(int argc, char** argv) {
     bool stats = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
+        if (arg == "--help") {
+            std::printf("%s\n%s", usage_line, help_text);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::printf("wingless-edit %s\n", WINGLESS_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (arg == "--content" && a + 1 < argc) content = argv[++a];
         else if (arg == "--stats") stats = true;
         else if (!arg.empty() && arg[0] == '-') return usage();
@@ -254,6 +279,9 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "wingless-edit: %ld frames in %.1f s (%.0f a second) %s\n", frames[k], seconds[k],
                          seconds[k] > 0 ? frames[k] / seconds[k] : 0.0, k ? "while searching" : "otherwise");
     if (stop_signal() != 0) before_signal_exit(s);
+    for (const KeptLevel& k : kept_for_later(s))
+        std::fprintf(stderr, "wingless-edit: the unsaved changes to %s are kept in %s, offered when it is opened again\n",
+                     k.level.c_str(), k.file.c_str());
     close_session(s);
     remove_int(timer_tick);
     destroy_bitmap(frame);

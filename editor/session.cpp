@@ -186,7 +186,7 @@ void open_file(EditSession& ui, const std::string& path) {
     ui.note.clear();
     ui.kept_tick = ui.ticks;
     if (open_level(ui.ed, path, ui.message) == OPEN_REFUSED) ui.note = ui.message;
-    ui.offering = kept_level(path, ui.offered, ui.offered_when);
+    ui.offering = kept_level(path, ui.offered, ui.offered_when, &ui.offered_file);
     level_changed(ui);
 }
 
@@ -319,7 +319,9 @@ bool new_at_pointer(const EditSession& ui, int mx, int my, object& o) {
     const int far_x = level_w - p->w - (grid ? (level_w - p->w) % grid_step : 0);
     const int near_y = grid ? (grid_step - p->h % grid_step) % grid_step : 0;
     const int x = std::clamp(snapped(ui, mx - p->w / 2), 0, far_x);
-    const int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    int y = std::clamp(snapped_feet(ui, my - p->h / 2, p->h), near_y, level_h - p->h);
+    // A robot walks on what it stands on: on the grid, it lands on the ground near its feet.
+    if (grid && ui.kind == OBJ_ROBOT) y = std::clamp(onto_ground(level(ui), x, y, p->w, p->h), 0, level_h - p->h);
     return new_object(ui.kind, x, y, o);
 }
 
@@ -427,7 +429,9 @@ void hold_left(EditSession& ui, int mx, int my) {
         // keep their places beside it.
         const object& o = level(ui).objects[static_cast<size_t>(ui.drag_index)];
         const long long x = snapped(ui, sat_add(mx, -ui.grab_dx));
-        const long long y = snapped_feet(ui, sat_add(my, -ui.grab_dy), o.h);
+        long long y = snapped_feet(ui, sat_add(my, -ui.grab_dy), o.h);
+        if (!free_placement(ui) && o.type == OBJ_ROBOT && ui.selection.size() == 1)
+            y = onto_ground(level(ui), static_cast<int>(x), static_cast<int>(y), o.w, o.h, ui.drag_index);
         if (x - o.x != ui.move_dx || y - o.y != ui.move_dy) {
             ui.move_dx = x - o.x;
             ui.move_dy = y - o.y;
@@ -609,7 +613,7 @@ void nudge(EditSession& ui, int k) {
 }
 
 void request_leave(EditSession& ui) {
-    if (unsaved(ui.ed)) {
+    if (unsaved(ui.ed) || !kept_for_later(ui).empty()) {
         ui.asking_leave = true;
     } else {
         keep_session(ui);  // changes kept earlier and undone since are nothing to offer
@@ -648,6 +652,15 @@ void step_level(EditSession& ui, int step) {
     if (!keep_session(ui)) {
         ui.message += ", so " + short_name(ui.ed.path) + " stays open: Ctrl+S saves them";
         return;
+    }
+    // What stays kept of this level, only in its recovery file: leaving asks about it.
+    KeptLevel kept{ui.ed.path, ui.offering ? ui.offered_file : ui.ed.kept_file, ""};
+    ui.kept_elsewhere.erase(std::remove_if(ui.kept_elsewhere.begin(), ui.kept_elsewhere.end(),
+                                           [&](const KeptLevel& k) { return k.level == kept.level; }),
+                            ui.kept_elsewhere.end());
+    if (ui.offering ? !kept.file.empty() : had_changes && kept_now(ui.ed)) {
+        kept.text = ui.offering ? text_of(kept.file) : ui.ed.kept_text;
+        ui.kept_elsewhere.push_back(kept);
     }
     const std::string left = short_name(ui.ed.path);
     open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
@@ -699,11 +712,11 @@ void offer_input(EditSession& ui, int k) {
     if (k == KEY_R) {
         ui.offering = false;
         replace_level(ui.ed, ui.offered);
-        ui.ed.kept_at = ui.ed.at;  // the recovery file holds this state
+        adopt_kept(ui.ed, ui.offered_file);  // the recovery file holds this state
         after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.offered_when) + " (Ctrl+Z: the file's level)");
     } else if (k == KEY_D) {
         ui.offering = false;
-        drop_kept(ui.ed.path);
+        drop_kept_file(ui.offered_file);
         ui.message = "the kept changes were thrown away";
     }
 }
@@ -713,6 +726,12 @@ void naming_input(EditSession& ui, int pressed, int character) {
     const int k = pressed >> 8;
     if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
         std::string msg;
+        if (other_file_at(ui.ed, ui.name.text)) {
+            // Another level of that name: replaced only when the player says so.
+            ui.replacing = REPLACE_OTHER_FILE;
+            ui.replace_path = ui.name.text;
+            return;
+        }
         if (save_as(ui.ed, ui.name.text, msg)) {
             ui.naming = false;
             ui.note.clear();
@@ -726,7 +745,34 @@ void naming_input(EditSession& ui, int pressed, int character) {
     }
 }
 
+// The question before a save replaces a file: Y saves over it, N or ESC writes nothing.
+void replace_input(EditSession& ui, int k) {
+    if (k != KEY_Y && k != KEY_N && k != KEY_ESC) return;
+    const int what = ui.replacing;
+    ui.replacing = REPLACE_NONE;
+    const bool leave = ui.leave_after_save;
+    ui.leave_after_save = false;
+    if (k != KEY_Y) {
+        ui.message = "not saved: " + ui.replace_path + " is left as it is" +
+                     (what == REPLACE_OTHER_FILE ? ": type another name" : "");
+        return;
+    }
+    std::string msg;
+    if (what == REPLACE_OTHER_FILE && save_as(ui.ed, ui.replace_path, msg, true)) {
+        ui.naming = false;
+        ui.note.clear();
+    }
+    if (what == REPLACE_CHANGED_FILE) ui.done = save_level(ui.ed, msg, true) && leave;
+    ui.message = msg;
+}
+
 void save(EditSession& ui) {
+    if (ui.ed.may_overwrite && changed_on_disk(ui.ed)) {
+        // Someone else's work there: replaced only when the player says so.
+        ui.replacing = REPLACE_CHANGED_FILE;
+        ui.replace_path = ui.ed.path;
+        return;
+    }
     std::string msg;
     save_level(ui.ed, msg);
     ui.message = msg;
@@ -775,6 +821,10 @@ void take_keys(EditSession& ui, bool held) {
             offer_input(ui, k);
             continue;
         }
+        if (ui.replacing != REPLACE_NONE) {
+            replace_input(ui, k);
+            continue;
+        }
         if (ui.naming) {
             naming_input(ui, pressed, n < ui.in.chars.size() ? ui.in.chars[n] : pressed & 0xff);
             continue;
@@ -783,9 +833,10 @@ void take_keys(EditSession& ui, bool held) {
             if (k == KEY_S && unsaved(ui.ed)) {
                 save(ui);
                 ui.done = !unsaved(ui.ed);
+                ui.leave_after_save = ui.replacing != REPLACE_NONE;  // asked first: leaves after Y
                 ui.asking_leave = false;
             } else if (k == KEY_Q) {
-                drop_kept(ui.ed.path);  // thrown away on purpose, or undone since they were kept
+                drop_own_kept(ui.ed);  // thrown away on purpose, or undone since they were kept
                 ui.done = true;
             } else if (k == KEY_ESC) {
                 ui.asking_leave = false;
@@ -858,6 +909,8 @@ void key_input(EditSession& ui) {
 int ink(int r, int g, int b) { return makecol(r, g, b); }
 
 const int glyph = 8;  // the built-in font's cell, wide and high
+const int status_step = 10;  // the status area's lines, under the level
+const size_t status_row_count = static_cast<size_t>((win_h - view_h - 4) / status_step);
 
 // Text at any position a level can put a label: the library's glyph drawing only clips what is
 // near the picture, so anything wholly off it is not drawn at all.
@@ -1000,39 +1053,58 @@ std::string info_line(const EditSession& ui) {
            std::to_string(l.start_y) + (unsaved(ui.ed) ? ", unsaved changes" : "");
 }
 
-void draw_status(EditSession& ui, BITMAP* f) {
-    rectfill(f, 0, view_h, win_w - 1, win_h - 1, ink(20, 22, 30));
+// The status area's lines and their colours: the note, the last thing done, the route, the line
+// about the object under the pointer, then the findings. Every finding gets a line first; the
+// lines left over then carry the rest of each, in order, so advice at the end of a long one is read.
+std::vector<std::pair<std::string, int>> status_rows(const EditSession& ui) {
     const int white = ink(240, 240, 240), grey = ink(170, 175, 190), red = ink(255, 110, 100);
-    const int width = win_w - 12, step = 10;
-    const size_t rows = static_cast<size_t>((win_h - view_h - 4) / step);
+    const int width = win_w - 12;
+    const size_t rows = status_row_count;
     std::vector<std::pair<std::string, int>> lines;
-    auto add = [&](const std::string& text, int color, size_t most) {
-        for (const std::string& l : wrapped(text, width, most)) lines.emplace_back(l, color);
+    auto add = [&](const std::vector<std::string>& text, int color) {
+        for (const std::string& l : text) lines.emplace_back(l, color);
     };
     if (ui.playing) {
-        add("test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) + " s, " +
-                std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") + " - ESC returns to editing",
-            white, 2);
-    } else {
-        if (!ui.note.empty()) add(ui.note, ink(255, 180, 80), 3);
-        add(short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, white, 3);
-        add(ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, white, 2);
-        add(info_line(ui), grey, 1);
-        std::vector<std::string> found;
-        for (const Finding& x : ui.layout) found.push_back(x.text);
-        for (const Finding& x : ui.idle) found.push_back(x.text);
-        for (const Finding& x : ui.route_findings) found.push_back(x.text);
-        if (!ui.idle_known) found.push_back("(checking the level left alone...)");
-        if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
-        const size_t room = rows > lines.size() ? rows - lines.size() : 0;
-        for (size_t k = 0; k < found.size() && k < room; ++k) {
-            std::string text = found[k];
-            if (k + 1 == room && found.size() > room) text = "... and " + std::to_string(found.size() - k) + " more";
-            lines.emplace_back(abbreviated(text, width), red);
-        }
+        add(wrapped("test play of " + short_name(ui.ed.path) + ": " + std::to_string(ui.play_ticks / 30) + " s, " +
+                        std::to_string(ui.deaths) + (ui.deaths == 1 ? " death" : " deaths") + " - ESC returns to editing",
+                    width, 2),
+            white);
+        return lines;
     }
-    for (size_t k = 0; k < lines.size() && k < rows; ++k)
-        text_line(f, 6, view_h + 4 + step * static_cast<int>(k), lines[k].first, lines[k].second);
+    const std::vector<std::string> note = ui.note.empty() ? std::vector<std::string>{} : wrapped(ui.note, width, 3);
+    const std::vector<std::string> route = wrapped(ui.route_line.empty() ? "route: F5 searches for one" : ui.route_line, width, 2);
+    // The message may take what the rest leaves, keeping a line for the findings.
+    const size_t others = note.size() + route.size() + 2;
+    add(note, ink(255, 180, 80));
+    add(wrapped(short_name(ui.ed.path) + (unsaved(ui.ed) ? "*" : "") + "  " + ui.message, width,
+                std::max<size_t>(3, rows > others ? rows - others : 0)),
+        white);
+    add(route, white);
+    lines.emplace_back(abbreviated(info_line(ui), width), grey);
+    std::vector<std::string> found;
+    for (const Finding& x : ui.layout) found.push_back(x.text);
+    for (const Finding& x : ui.idle) found.push_back(x.text);
+    for (const Finding& x : ui.route_findings) found.push_back(x.text);
+    if (!ui.idle_known) found.push_back("(checking the level left alone...)");
+    if (found.empty()) lines.emplace_back("no findings: the level keeps every rule", ink(120, 230, 120));
+    const size_t room = rows > lines.size() ? rows - lines.size() : 0;
+    if (room == 0 || found.empty()) return lines;
+    const size_t shown = found.size() <= room ? found.size() : room - 1;
+    size_t spare = room - shown - (shown < found.size() ? 1 : 0);
+    for (size_t k = 0; k < shown; ++k) {
+        const std::vector<std::string> w = wrapped(found[k], width, 1 + spare);
+        spare -= w.size() - 1;
+        add(w, red);
+    }
+    if (shown < found.size()) lines.emplace_back("... and " + std::to_string(found.size() - shown) + " more", red);
+    return lines;
+}
+
+void draw_status(EditSession& ui, BITMAP* f) {
+    rectfill(f, 0, view_h, win_w - 1, win_h - 1, ink(20, 22, 30));
+    const std::vector<std::pair<std::string, int>> lines = status_rows(ui);
+    for (size_t k = 0; k < lines.size() && k < status_row_count; ++k)
+        text_line(f, 6, view_h + 4 + status_step * static_cast<int>(k), lines[k].first, lines[k].second);
 }
 
 const int prompt_x0 = 140, prompt_y0 = 180, prompt_x1 = 500;
@@ -1053,9 +1125,14 @@ void draw_prompt(BITMAP* f, const std::string& title, const std::vector<std::str
 }
 
 void draw_leave_prompt(EditSession& ui, BITMAP* f) {
+    std::string others;
+    for (const KeptLevel& k : kept_for_later(ui)) others += (others.empty() ? "" : ", ") + short_name(k.level);
+    const std::string kept = others.empty() ? "" : "Kept unsaved, offered when opened again: " + others + ".";
     if (unsaved(ui.ed))
         draw_prompt(f, "Unsaved changes to " + short_name(ui.ed.path),
-                    {"S    save and leave", "Q    leave without saving", "ESC  go on editing"});
+                    {"S    save and leave", "Q    leave without saving", "ESC  go on editing", kept});
+    else if (!others.empty())
+        draw_prompt(f, "Unsaved changes to other levels", {kept, "", "Q    leave (they stay kept)", "ESC  go on editing"});
     else
         draw_prompt(f, "Leave the editor?", {"Q    leave", "ESC  go on editing"});
 }
@@ -1075,6 +1152,18 @@ void draw_naming(EditSession& ui, BITMAP* f) {
     text_line(f, prompt_text_x, prompt_text_y, shown, ink(240, 240, 240));
     const int x = prompt_text_x + glyph * static_cast<int>(cursor - first) - 1;
     vline(f, x, prompt_text_y - 2, prompt_text_y + glyph + 1, ink(255, 230, 0));
+}
+
+void draw_replace(EditSession& ui, BITMAP* f) {
+    if (ui.replacing == REPLACE_CHANGED_FILE) {
+        draw_prompt(f, short_name(ui.replace_path) + " was changed on disk",
+                    {"Another editor or program has written it since it was read here.", "",
+                     "Y    replace it with this level", "N    leave it (Ctrl+Shift+S saves under another name)"});
+        return;
+    }
+    draw_prompt(f, "Replace " + short_name(ui.replace_path) + "?",
+                {"There is already a level named " + short_name(ui.replace_path) + " in that folder.", "",
+                 "Y    replace it with this level", "N    leave it as it is"});
 }
 
 void draw_offer(EditSession& ui, BITMAP* f) {
@@ -1136,6 +1225,7 @@ void session_frame(EditSession& s, const EditInput& in) {
     if (in.close) {
         if (s.playing) leave_play(s, "ended by the close button");
         s.naming = false;  // the leave question replaces the name being typed
+        s.replacing = REPLACE_NONE;
         keep_session(s);
         request_leave(s);
     }
@@ -1156,16 +1246,39 @@ void draw_session(EditSession& ui) {
     draw_status(ui, f);
     if (ui.asking_leave) draw_leave_prompt(ui, f);
     if (ui.naming) draw_naming(ui, f);
+    if (ui.replacing != REPLACE_NONE) draw_replace(ui, f);
     if (ui.offering) draw_offer(ui, f);
     if (g.sprites.mouse_cursor != nullptr) draw_sprite(f, g.sprites.mouse_cursor, ui.in.mouse_x, ui.in.mouse_y);
 }
 
 
+std::vector<KeptLevel> kept_for_later(const EditSession& s) {
+    std::vector<KeptLevel> out;
+    for (const KeptLevel& k : s.kept_elsewhere)
+        if (k.level != s.ed.path && file_holds(k.file, k.text)) out.push_back(k);
+    return out;
+}
+
+std::vector<std::string> status_lines(const EditSession& s) {
+    std::vector<std::string> out;
+    for (const auto& line : status_rows(s))
+        if (out.size() < status_row_count) out.push_back(line.first);
+    return out;
+}
+
 bool keep_session(EditSession& s) {
     // While the kept changes are offered, the file holds them, not the level shown.
     if (s.offering || keep_unsaved(s.ed)) return true;
-    s.message = "the unsaved changes could not be kept in " + recovery_file(s.ed.path);
+    s.message = "the unsaved changes could not be kept in " + kept_file_name(s.ed);
     return false;
+}
+
+std::string keep_at_exit(EditSession& s) {
+    if (s.offering || !unsaved(s.ed)) return "";
+    const std::string what = "the unsaved changes to " + s.ed.path;
+    if (keep_session(s) && kept_now(s.ed)) return what + " are kept in " + kept_file_name(s.ed);
+    if (current(s.ed).objects.empty()) return what + " are not kept: the level is empty";
+    return what + " could not be kept in " + kept_file_name(s.ed);
 }
 
 void close_session(EditSession& s) {

@@ -33,7 +33,17 @@ struct EditInput {
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };
 
+// A level left with PgUp or PgDn, its unsaved changes kept in a recovery file for its next opening.
+struct KeptLevel {
+    std::string level, file, text;
+};
+
 enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START, DRAG_PAINT, DRAG_RECT };
+enum {
+    REPLACE_NONE,
+    REPLACE_OTHER_FILE,   // Save As names another file that is there
+    REPLACE_CHANGED_FILE  // the level's file was changed by someone else since it was read
+};
 
 struct EditSession {
     GameState* g = nullptr;  // the pictures, the back buffer, and the level staged for drawing
@@ -85,10 +95,15 @@ struct EditSession {
 
     bool naming = false;      // Save As: the name being typed
     NameLine name;
+    int replacing = REPLACE_NONE;  // a save that would replace a file asks first: Y or N
+    std::string replace_path;
+    bool leave_after_save = false;  // S in the leave question: the editor ends once it has saved
 
     bool offering = false;    // unsaved changes kept from an earlier run, offered back
     EditLevel offered;
     long long offered_when = 0;
+    std::string offered_file;
+    std::vector<KeptLevel> kept_elsewhere;  // other levels of this session left with changes kept
     long kept_tick = 0;       // ticks when the unsaved changes were last kept
     int game_pid = 0;         // the game started with P, until it ends
 };
@@ -97,11 +112,19 @@ struct EditSession {
 void open_session(EditSession& s, GameState& g, BITMAP* frame, const std::string& path);
 // One frame: the ticks owed, the background's answers, the keys and the mouse. Sets done to leave.
 void session_frame(EditSession& s, const EditInput& in);
+// The other levels of this session whose unsaved changes are kept only in their recovery files
+// (leaving asks first, and the program says so as it ends).
+std::vector<KeptLevel> kept_for_later(const EditSession& s);
 // Draws the window's picture into frame.
 void draw_session(EditSession& s);
+// The lines of the status area under the level, as drawn (at most as many as it holds).
+std::vector<std::string> status_lines(const EditSession& s);
 // Ends a test play and the background's runs.
 void close_session(EditSession& s);
 // Keeps the unsaved changes in the level's recovery file now (the window is closing, or the
 // program was asked to end); the next opening of the level offers them back. False (and the
 // status line says so) when they could not be kept.
 bool keep_session(EditSession& s);
+// The program ends on a signal: the unsaved changes are kept now if they can be, and this says
+// what became of them, only what is so ("" when there are none).
+std::string keep_at_exit(EditSession& s);

@@ -16,6 +16,15 @@ target_compile_definitions(wingless_edit_tests PRIVATE
 gtest_discover_tests(wingless_edit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS edit)
 
+# The command line, without a window.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME edit.command_line
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/edit/command_line_test.py
+            --editor $<TARGET_FILE:wingless-edit> --dist ${CMAKE_SOURCE_DIR}/dist)
+  set_tests_properties(edit.command_line PROPERTIES TIMEOUT 120 LABELS edit)
+endif()
+
 # Each case starts its own X server; they share the window tests' lock.
 foreach(case place_and_save route play_and_back esc_tap play_deaths close_button paint_copy_save_as kill_and_recover
         play_folder)

@@ -89,19 +89,13 @@ public:
         size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         std::string section;  // lower case, in brackets; entries before any header belong to none
         while (pos < text.size()) {
-            // A line ends at \n, \r, \r\n or \n\r; a NUL ends its text.
-            size_t end = pos;
-            size_t stop = std::string::npos;
-            for (; end < text.size() && text[end] != '\n' && text[end] != '\r'; ++end)
-                if (text[end] == '\0' && stop == std::string::npos) stop = end;
-            // The NUL is looked for within the line only, so the time stays linear in the size.
-            if (stop == std::string::npos) stop = end;
+            size_t next = 0;
+            const size_t end = level_line(text, pos, next);
+            // A NUL ends a line's text; looked for within the line only, so the time stays linear.
+            size_t stop = pos;
+            while (stop < end && text[stop] != '\0') ++stop;
             read_line(text, pos, stop, section);
-            if (end + 1 < text.size() && text[end] != text[end + 1] &&
-                (text[end + 1] == '\n' || text[end + 1] == '\r'))
-                pos = end + 2;
-            else
-                pos = end + 1;
+            pos = next;
         }
     }
 
@@ -145,6 +139,14 @@ private:
 };
 
 }  // namespace
+
+size_t level_line(const std::string& text, size_t pos, size_t& next) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    const bool pair = end + 1 < text.size() && text[end] != text[end + 1] && (text[end + 1] == '\n' || text[end + 1] == '\r');
+    next = end + (pair ? 2 : 1);
+    return end;
+}
 
 int load_map(MAP& map, const char* filename) {
     std::string text;

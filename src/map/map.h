@@ -125,6 +125,11 @@ std::vector<Finding> overlap_findings(const std::vector<object>& list);
 // a device. Returns LOAD_OK, LOAD_NO_FILE, LOAD_UNREADABLE or LOAD_TOO_LARGE.
 int read_whole_file(const char* filename, long max_bytes, std::string& text);
 
+// The line of a level file's text that starts at `pos`: returns where its text ends (at its line
+// end or the text's end) and sets `next` to where the following line starts. Lines end at \n,
+// \r, \r\n or \n\r, as the library's configuration reader has them.
+size_t level_line(const std::string& text, size_t pos, size_t& next);
+
 // Appends the objects of a level file to map; on failure map is unchanged. Shows no message.
 // Reads the file once, as the library's configuration reader would (see map.cpp), but without
 // touching the reader's state.

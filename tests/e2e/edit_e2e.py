@@ -486,13 +486,14 @@ def case_paint_copy_save_as(case, pics):
     wait_for(ed, "the Save As box", lambda s: None if prompt_shown(s) else "no box")
     ed.xdo("key", "--repeat", len("Level1.kmp"), "BackSpace")
     ed.xdo("type", "Level3.kmp")
+    # The folder has a Level3.kmp of its own: the editor asks before it replaces it, and Y (taken
+    # after Return, in the order pressed) says so.
     ed.key("Return")
-    wait_file(os.path.join(case.content, "Level3.kmp"), "the level saved under the new name",
-              lambda p: None if os.path.exists(p) else "no file yet")
-    got = sorted((o["x"], o["y"]) for o in game_reads(case, "Level3"))
+    ed.key("y")
     want = sorted([(x, 448) for x in floor] + [(x, 216) for x in pasted])
-    if got != want:
-        raise CheckFailed("the game reads %s from the new file, expected %s" % (got, want))
+    wait_file(os.path.join(case.content, "Level3.kmp"), "the level saved under the new name",
+              lambda p: None if sorted((o["x"], o["y"]) for o in game_reads(case, "Level3")) == want
+              else "the game reads %s" % sorted((o["x"], o["y"]) for o in game_reads(case, "Level3")))
     if os.path.exists(level):
         raise CheckFailed("Save As wrote the old name too")
     wait_for(ed, "the window titled with the new name", lambda s: None if ed.title().endswith("/Level3.kmp")

@@ -555,6 +555,50 @@ TEST(Editing, SaveAsWritesANewFileAndTheLevelFollowsIt) {
     EXPECT_EQ(proposed_name(elsewhere), dir + "/data/wingless/levels/theirs.kmp");
 }
 
+// Save As onto a file that is there and is not the level's own replaces it only when told to.
+TEST(Editing, SaveAsOntoAnotherFileReplacesItOnlyWhenTold) {
+    const std::string dir = private_home("edit_save_as_other");
+    struct Case {
+        const char* name;
+        std::string target;     // the name typed, from the level's folder
+        std::string there;      // what the file holds before ("" none; "-" an empty file)
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"another level", "Level2.kmp", "level", true},
+        {"an empty file", "empty.kmp", "-", true},
+        {"a new name", "new.kmp", "", false},
+        {"its own file", "Level1.kmp", "", false},
+        {"its own file by another way", "./Level1.kmp", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/" + std::to_string(&c - cases.data());
+        fs::create_directories(folder);
+        fs::copy_file(shipped(1), folder + "/Level1.kmp");
+        const std::string target = folder + "/" + c.target;
+        if (c.there == "level") fs::copy_file(shipped(2), target);
+        if (c.there == "-") write_file(target, "");
+        const std::string before = fs::exists(target) ? read_all(target) : "";
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, folder + "/Level1.kmp", msg), OPEN_OK);
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        EXPECT_EQ(other_file_at(e, target), c.asks);
+        if (c.asks) {
+            EXPECT_FALSE(save_as(e, target, msg));
+            EXPECT_NE(msg.find("another level"), std::string::npos) << msg;
+            EXPECT_EQ(read_all(target), before) << "replaced without a word";
+            EXPECT_EQ(e.path, folder + "/Level1.kmp");
+            EXPECT_TRUE(unsaved(e));
+        }
+        ASSERT_TRUE(save_as(e, target, msg, c.asks)) << msg;
+        int status = 0;
+        EXPECT_TRUE(same(game_reads(target, status), current(e).objects));
+        EXPECT_FALSE(unsaved(e));
+    }
+}
+
 TEST(Editing, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
     private_home("edit_read_only");
     const std::string dir = scratch_dir("edit_read_only_levels");
@@ -625,13 +669,16 @@ TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
     ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
     EditLevel kept;
     long long when = 0;
-    ASSERT_TRUE(kept_level(path, kept, when));
+    std::string kept_from;
+    ASSERT_TRUE(kept_level(path, kept, when, &kept_from));
+    EXPECT_EQ(kept_from, recovery_file(path));
     EXPECT_TRUE(same(kept.objects, changed));
     EXPECT_EQ(kept.start_x, 64);
     EXPECT_GT(when, 0);
-    // Restored as one step: undo gives the file's level back.
+    // Restored as one step: undo gives the file's level back; the restored file is this run's own.
     const std::vector<object> file = current(e).objects;
     replace_level(e, kept);
+    adopt_kept(e, kept_from);
     EXPECT_TRUE(unsaved(e));
     ASSERT_TRUE(undo(e));
     EXPECT_TRUE(same(current(e).objects, file));
@@ -640,6 +687,93 @@ TEST(Editing, UnsavedChangesOutliveAKillAndAreGoneOnceSaved) {
     EXPECT_FALSE(kept_level(path, kept, when));
     // Two levels of one name in two folders keep apart.
     EXPECT_NE(recovery_file(path), recovery_file(scratch_dir("edit_kept_other") + "/l.kmp"));
+}
+
+// Two editors on one level: neither removes the other's kept changes, and neither saves over
+// what the other saved without being told to.
+TEST(Editing, TwoEditorsOnOneLevelLoseNeithersWork) {
+    private_home("edit_two_editors");
+    const std::string path = scratch_dir("edit_two_editors_levels") + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    std::string msg;
+    Editor a, b;
+    ASSERT_EQ(open_level(a, path, msg), OPEN_OK);
+    ASSERT_EQ(open_level(b, path, msg), OPEN_OK);
+    ASSERT_TRUE(place_object(a, OBJ_CRATE, 96, 96));
+    ASSERT_TRUE(keep_unsaved(a));
+    const std::vector<object> mine = current(a).objects;
+    // B keeps changes of its own beside A's, then saves: A's stay kept.
+    ASSERT_TRUE(place_object(b, OBJ_KEY, 200, 200));
+    ASSERT_TRUE(keep_unsaved(b));
+    const std::string theirs_kept = kept_file_name(b);
+    EXPECT_NE(theirs_kept, kept_file_name(a));
+    EXPECT_FALSE(changed_on_disk(b));
+    ASSERT_TRUE(save_level(b, msg)) << msg;
+    EXPECT_FALSE(fs::exists(theirs_kept)) << "B removes its own kept file once saved";
+    EditLevel kept;
+    long long when = 0;
+    std::string from;
+    ASSERT_TRUE(kept_level(path, kept, when, &from));
+    EXPECT_EQ(from, kept_file_name(a));
+    EXPECT_TRUE(same(kept.objects, mine));
+    EXPECT_TRUE(kept_now(a));
+    // A's file thrown away by someone else: A keeps its changes again before it says they are kept.
+    ASSERT_EQ(unlink(kept_file_name(a).c_str()), 0);
+    EXPECT_FALSE(kept_now(a));
+    ASSERT_TRUE(keep_unsaved(a));
+    EXPECT_TRUE(kept_now(a));
+    ASSERT_TRUE(kept_level(path, kept, when));
+    EXPECT_TRUE(same(kept.objects, mine));
+    // A's save would replace what B saved: refused until A says so.
+    const std::string theirs = read_all(path);
+    EXPECT_TRUE(changed_on_disk(a));
+    EXPECT_FALSE(save_level(a, msg));
+    EXPECT_NE(msg.find("changed by another"), std::string::npos) << msg;
+    EXPECT_EQ(read_all(path), theirs);
+    EXPECT_TRUE(fs::exists(kept_file_name(a)));
+    ASSERT_TRUE(save_level(a, msg, true)) << msg;
+    int status = 0;
+    EXPECT_TRUE(same(game_reads(path, status), mine));
+    EXPECT_FALSE(kept_level(path, kept, when)) << "A's own kept file is gone once A saved";
+    // And now A's save is the one B would replace.
+    EXPECT_TRUE(changed_on_disk(b));
+}
+
+// What counts as the file changed under the editor since it was read.
+TEST(Editing, AFileChangedOnDiskIsNotSavedOverWithoutAQuestion) {
+    private_home("edit_changed_on_disk");
+    struct Case {
+        const char* name;
+        bool file_at_open;
+        std::string then;  // what happens to the file: "rewrite", "same", "remove", "create"
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"another program wrote another level there", true, "rewrite", true},
+        {"the same bytes written again", true, "same", false},
+        {"the file removed", true, "remove", false},
+        {"a file made where there was none", false, "create", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_dir("edit_changed_on_disk_levels") + "/" + std::to_string(&c - cases.data()) + ".kmp";
+        if (c.file_at_open) fs::copy_file(shipped(1), path);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), c.file_at_open ? OPEN_OK : OPEN_NEW);
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        if (c.then == "rewrite" || c.then == "create") write_file(path, read_all(shipped(2)));
+        if (c.then == "same") write_file(path, read_all(shipped(1)));
+        if (c.then == "remove") fs::remove(path);
+        const std::string before = fs::exists(path) ? read_all(path) : "";
+        EXPECT_EQ(changed_on_disk(e), c.changed);
+        EXPECT_EQ(save_level(e, msg), !c.changed) << msg;
+        if (c.changed) {
+            EXPECT_EQ(read_all(path), before);
+        }
+        ASSERT_TRUE(save_level(e, msg, true)) << msg;
+        EXPECT_FALSE(changed_on_disk(e)) << "its own save is no change";
+    }
 }
 
 TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {
@@ -660,6 +794,62 @@ TEST(Editing, CommentsBetweenSectionsAreKeptOnSave) {
         EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n---\n" << text;
     int status = 0;
     EXPECT_EQ(game_reads(path, status)[1].x, 320);
+}
+
+// A level whose lines end in \r, \r\n, \n\r or a mix is saved as the text it is edited into:
+// its comments kept, one level in the file, each save written, the recovery file likewise.
+TEST(Editing, ALevelWithAnyLineEndsIsSavedAsEdited) {
+    private_home("edit_line_ends");
+    const std::vector<std::string> lines = {
+        "# A title", "", "# about it", "[MAIN]", "objects = 2", "playerx = 40", "playery = 380", "# the floor",
+        "[object-1]", "type = 2", "x = 0", "y = 448", "w = 64", "h = 32", "solid = 1", "# the door",
+        "[object-2]", "type = 5", "x = 300", "y = 400", "w = 32", "h = 48", "# the end"};
+    struct Case {
+        const char* name;
+        std::vector<const char*> ends;  // used in turn
+    };
+    const std::vector<Case> cases = {
+        {"LF", {"\n"}}, {"CR", {"\r"}}, {"CRLF", {"\r\n"}}, {"LFCR", {"\n\r"}}, {"mixed", {"\r\n", "\r", "\n"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (size_t k = 0; k < lines.size(); ++k) text += lines[k] + c.ends[k % c.ends.size()];
+        const std::string path = scratch_dir("edit_line_ends_levels") + "/" + c.name + ".kmp";
+        write_file(path, text);
+        int status = 0;
+        const std::vector<object> file = game_reads(path, status);
+        ASSERT_EQ(status, LOAD_OK);
+        ASSERT_EQ(file.size(), 2u);
+        Editor e;
+        std::string msg;
+        ASSERT_EQ(open_level(e, path, msg), OPEN_OK);
+        EXPECT_TRUE(same(current(e).objects, file));
+        EXPECT_EQ(e.header, "# A title\n\n# about it\n");
+        auto one_level = [](const std::string& t) {
+            EXPECT_EQ(t.find("[MAIN]"), t.rfind("[MAIN]")) << t;
+            EXPECT_EQ(t.find('\r'), std::string::npos) << t;
+            EXPECT_EQ(t.rfind("# A title\n\n# about it\n\n[MAIN]\n", 0), 0u) << t;
+            for (const char* kept : {"# the floor\n[object-1]", "# the door\n[object-2]", "# the end\n"})
+                EXPECT_NE(t.find(kept), std::string::npos) << kept << "\n---\n" << t;
+        };
+        // Two saves, each of a change: both written, and read back as saved.
+        ASSERT_TRUE(place_object(e, OBJ_CRATE, 96, 96));
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        one_level(read_all(path));
+        EXPECT_TRUE(same(game_reads(path, status), current(e).objects));
+        ASSERT_TRUE(move_object(e, 2, 128, 64));
+        ASSERT_TRUE(save_level(e, msg)) << msg;
+        one_level(read_all(path));
+        EXPECT_TRUE(same(game_reads(path, status), current(e).objects));
+        // Kept unsaved: the same text.
+        ASSERT_TRUE(move_object(e, 1, 320, 96));
+        ASSERT_TRUE(keep_unsaved(e));
+        one_level(read_all(kept_file_name(e)));
+        EditLevel kept;
+        long long when = 0;
+        ASSERT_TRUE(kept_level(path, kept, when));
+        EXPECT_TRUE(same(kept.objects, current(e).objects));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <signal.h>
 #include <sys/stat.h>
@@ -255,6 +256,53 @@ TEST_F(Session, LeavingWithUnsavedChangesAsksFirst) {
     MAP map;
     ASSERT_EQ(load_map(map, (dir + "/l.kmp").c_str()), LOAD_OK);
     EXPECT_EQ(map.object_list.size(), n);
+}
+
+// ESC on a level with nothing unsaved, when another level was left with changes kept only in its
+// recovery file: the editor asks, naming it, rather than leaving without a word.
+TEST_F(Session, LeavingAsksWhileAnotherLevelsChangesAreKeptUnsaved) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> after;  // keys after Level1 is changed and left with PgDn
+        bool thrown_away;                     // its recovery file removed meanwhile
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"kept", {}, false, true},
+        {"kept, then its file removed", {}, true, false},
+        {"restored and saved", {{press(KEY_PGUP)}, {press(KEY_R, 'r')}, {ctrl(KEY_S)}, {press(KEY_PGDN)}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        const std::string dir = scratch_dir("session_leave_kept") + "/" + std::to_string(&c - cases.data());
+        fs::create_directories(dir);
+        fs::copy_file(shipped(1), dir + "/Level1.kmp");
+        fs::copy_file(shipped(2), dir + "/Level2.kmp");
+        open(dir + "/Level1.kmp");
+        click(300, 40);
+        keys({press(KEY_PGDN)});
+        ASSERT_EQ(s.ed.path, dir + "/Level2.kmp");
+        for (const std::vector<int>& k : c.after) keys(k);
+        if (c.thrown_away) fs::remove(recovery_file(dir + "/Level1.kmp"));
+        ASSERT_FALSE(unsaved(s.ed));
+        keys({esc});
+        EXPECT_EQ(s.asking_leave, c.asks);
+        EXPECT_EQ(s.done, !c.asks);
+        if (!c.asks) continue;
+        draw_session(s);
+        std::string error;
+        EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_leave_kept_frame.png", frame, false, error)) << error;
+        ASSERT_EQ(kept_for_later(s).size(), 1u);
+        EXPECT_EQ(kept_for_later(s)[0].level, dir + "/Level1.kmp");
+        keys({esc});
+        EXPECT_FALSE(s.asking_leave);
+        EXPECT_FALSE(s.done);
+        keys({esc});
+        keys({press(KEY_Q, 'q')});
+        EXPECT_TRUE(s.done);
+        EXPECT_TRUE(fs::exists(recovery_file(dir + "/Level1.kmp"))) << "leaving keeps them for the next opening";
+    }
 }
 
 TEST_F(Session, ASaveTheGameWouldRefuseLeavesTheEditorRunningWithTheReason) {
@@ -650,6 +698,101 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     EXPECT_FALSE(fs::exists(dir + "/broken2.kmpx"));
 }
 
+TEST_F(Session, SaveAsOntoAnotherLevelAsksFirst) {
+    const std::string dir = scratch_dir("session_save_as_other");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    const std::string other = read_text(dir + "/Level2.kmp");
+    open(dir + "/Level1.kmp");
+    click(300, 40);
+    const size_t n = objects().size();
+    shift = true;
+    keys({ctrl(KEY_S)});
+    shift = false;
+    ASSERT_TRUE(s.naming);
+    for (int k = 0; k < 5; ++k) keys({press(KEY_BACKSPACE, 8)});
+    type("2.kmp");
+    keys({press(KEY_ENTER, 13)});
+    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE) << s.message;
+    draw_session(s);
+    std::string error;
+    EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_replace_frame.png", frame, false, error)) << error;
+    EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
+    // N: nothing written, and the name can be typed again.
+    keys({press(KEY_N, 'n')});
+    EXPECT_EQ(s.replacing, REPLACE_NONE);
+    EXPECT_TRUE(s.naming);
+    EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
+    EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
+    // Y replaces it, and the level is that file from then on.
+    keys({press(KEY_ENTER, 13)});
+    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE);
+    keys({press(KEY_Y, 'y')});
+    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_EQ(s.ed.path, dir + "/Level2.kmp");
+    MAP map;
+    ASSERT_EQ(load_map(map, (dir + "/Level2.kmp").c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), n);
+}
+
+// Another editor saves the level while this one has unsaved changes kept: they stay kept, what
+// the other saved is replaced only after a question, and what is said at a signal is so.
+TEST_F(Session, AnotherEditorsSaveAsksBeforeItIsReplacedAndLeavesTheKeptChanges) {
+    const std::string dir = scratch_dir("session_two_editors");
+    const std::string path = dir + "/l.kmp";
+    fs::copy_file(shipped(1), path);
+    open(path);
+    click(300, 40);
+    const std::vector<object> mine = objects();
+    step(700, 590, 0, {}, 0, 90);  // kept
+    ASSERT_TRUE(fs::exists(recovery_file(path)));
+    Editor other;
+    std::string msg;
+    ASSERT_EQ(open_level(other, path, msg), OPEN_OK);
+    ASSERT_TRUE(place_object(other, OBJ_KEY, 200, 200));
+    ASSERT_TRUE(save_level(other, msg)) << msg;
+    const std::string theirs = read_text(path);
+    EXPECT_TRUE(fs::exists(recovery_file(path))) << "another editor's save removed this one's kept changes";
+    keys({ctrl(KEY_S)});
+    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE) << s.message;
+    draw_session(s);
+    keys({press(KEY_N, 'n')});
+    EXPECT_EQ(read_text(path), theirs);
+    EXPECT_TRUE(unsaved(s.ed));
+    // Ended by a signal now, its kept file gone meanwhile: kept again, and so the words say.
+    fs::remove(recovery_file(path));
+    const std::string said = keep_at_exit(s);
+    EXPECT_NE(said.find("are kept in " + recovery_file(path)), std::string::npos) << said;
+    EditLevel kept;
+    long long when = 0;
+    ASSERT_TRUE(kept_level(path, kept, when));
+    EXPECT_EQ(kept.objects.size(), mine.size());
+    // Saving on the way out asks too; Y replaces it, and the editor ends.
+    keys({esc});
+    ASSERT_TRUE(s.asking_leave);
+    keys({press(KEY_S, 's')});
+    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE);
+    EXPECT_FALSE(s.done);
+    EXPECT_EQ(read_text(path), theirs);
+    keys({press(KEY_Y, 'y')});
+    EXPECT_FALSE(unsaved(s.ed)) << s.message;
+    EXPECT_TRUE(s.done);
+    MAP map;
+    ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
+    EXPECT_EQ(map.object_list.size(), mine.size());
+    EXPECT_FALSE(fs::exists(recovery_file(path)));
+    EXPECT_EQ(keep_at_exit(s), "") << "nothing unsaved: nothing said";
+    // Changes that leave the level empty are not kept, and the words say that too.
+    renew();
+    open(dir + "/new.kmp");
+    click(300, 40);
+    click(300, 40, 2);
+    ASSERT_TRUE(objects().empty());
+    ASSERT_TRUE(unsaved(s.ed));
+    const std::string empty = keep_at_exit(s);
+    EXPECT_NE(empty.find("are not kept"), std::string::npos) << empty;
+}
+
 TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) {
     const std::string dir = scratch_dir("session_kept");
     fs::copy_file(shipped(1), dir + "/l.kmp");
@@ -928,6 +1071,38 @@ TEST_F(Session, ARobotPlacedOnTheGridStandsOnTheGround) {
     EXPECT_EQ((objects()[static_cast<size_t>(robot)].y + objects()[static_cast<size_t>(robot)].h) % grid_step, 0);
 }
 
+// A robot placed or dragged with the grid on, its feet a little above or into the ground: it
+// stands on the ground, on the grid or off it, never a grid step above it.
+TEST_F(Session, ARobotDroppedNearTheGroundStandsOnIt) {
+    for (const int top : {448, 452}) {
+        SCOPED_TRACE("the ground's top at " + std::to_string(top));
+        renew();
+        const std::string path = scratch_dir("session_robot_ground") + "/" + std::to_string(top) + ".kmp";
+        write_file(path, "[MAIN]\nobjects = 1\nplayerx = 40\nplayery = 380\n[object-1]\ntype = 2\nx = 0\ny = " +
+                             std::to_string(top) + "\nw = 640\nh = 28\nsolid = 1\n");
+        open(path);
+        keys({press(KEY_6, '6')});
+        const int half = kind_of(OBJ_ROBOT)->h / 2;
+        // The pointer at the robot's middle: its feet `off` px below the ground's top.
+        for (const int off : {-9, -8, -6, -3, 0, 3, 6}) {
+            SCOPED_TRACE("feet " + std::to_string(off));
+            click(100, top - half + off);
+            ASSERT_EQ(objects().size(), 2u);
+            EXPECT_EQ(objects().back().y + objects().back().h, top);
+            keys({ctrl(KEY_Z)});
+        }
+        // Well above it, it stays where the grid puts it.
+        click(100, top - half - 40);
+        ASSERT_EQ(objects().size(), 2u);
+        EXPECT_EQ((objects().back().y + objects().back().h) % grid_step, 0);
+        EXPECT_LT(objects().back().y + objects().back().h, top - grid_step);
+        // Dragged down to just above the ground, it lands on it.
+        const object r = objects().back();
+        drag(r.x + 20, r.y + 18, r.x + 60, r.y + 18 + (top - (r.y + r.h)) - 9);
+        EXPECT_EQ(objects().back().y + objects().back().h, top);
+    }
+}
+
 TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEach) {
     open(scratch_dir("session_select") + "/l.kmp");
     keys({press(KEY_1, '1')});
@@ -1040,6 +1215,94 @@ TEST_F(Session, ARobotPlacedAboveTheGroundIsFoundFallingWithTheFixNamed) {
     for (const Finding& f : s.idle) all += f.text + "\n";
     EXPECT_NE(all.find("stands on nothing"), std::string::npos) << all;
     EXPECT_NE(all.find("Shift"), std::string::npos) << all;
+}
+
+// Whether the status area shows the whole text on lines that follow one another (broken at spaces,
+// or inside a word longer than a line).
+bool shown_whole(const std::vector<std::string>& lines, const std::string& text) {
+    auto bare = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+        return t;
+    };
+    const std::string want = bare(text);
+    for (size_t first = 0; first < lines.size(); ++first) {
+        std::string joined;
+        for (size_t k = first; k < lines.size() && joined.size() < want.size(); ++k) joined += bare(lines[k]);
+        if (joined.find(want) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// What the status area says is read to its end when there are lines free for it: a long finding
+// with its advice, the long line P leaves; with more findings than lines, each keeps one line.
+TEST_F(Session, LongFindingsAndMessagesAreWrappedOntoTheFreeLines) {
+    const size_t columns = (edit_win_w - 12) / 8, rows = (edit_win_h - edit_view_h - 4) / 10;
+    struct Case {
+        const char* name;
+        std::string level;  // the level file's text
+        bool play;          // P pressed, from a folder with a long name
+        bool many;          // more findings than lines
+    };
+    const std::string ground = "[object-1]\ntype = 2\nx = 0\ny = 448\nw = 640\nh = 32\nsolid = 1\n";
+    std::string crates;
+    for (int k = 0; k < 20; ++k)
+        crates += "[object-" + std::to_string(k + 2) + "]\ntype = 1\nx = " + std::to_string(700 + k) +
+                  "\ny = 100\nw = 32\nh = 32\nsolid = 1\n";
+    const std::vector<Case> cases = {
+        {"a robot above the ground",
+         "[MAIN]\nobjects = 2\nplayerx = 40\nplayery = 380\n" + ground + "[object-2]\ntype = 6\nx = 300\ny = 408\nw = 45\nh = 36\n",
+         false, false},
+        {"P from a folder with a long name", "[MAIN]\nobjects = 1\nplayerx = 40\nplayery = 380\n" + ground, true, false},
+        {"twenty crates outside the level", "[MAIN]\nobjects = 21\nplayerx = 40\nplayery = 380\n" + ground + crates,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        std::string dir = scratch_dir("session_status_lines");
+        if (c.play) dir += "/" + std::string(120, 'f') + " levels of mine";
+        fs::create_directories(dir);
+        const std::string path = dir + "/mine.kmp";
+        write_file(path, c.level);
+        open(path);
+        ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+        if (c.play) {
+            setenv("WINGLESS_PLAY", "/bin/true", 1);
+            keys({press(KEY_P, 'p')});
+            unsetenv("WINGLESS_PLAY");
+            ASSERT_GT(s.game_pid, 0) << s.message;
+        }
+        const std::vector<std::string> lines = status_lines(s);
+        std::string all;
+        for (const std::string& l : lines) {
+            all += l + "\n";
+            EXPECT_LE(l.size(), columns) << l;
+        }
+        EXPECT_LE(lines.size(), rows) << all;
+        if (c.play) {
+            EXPECT_TRUE(shown_whole(lines, s.message)) << s.message << "\n---\n" << all;
+        }
+        std::vector<Finding> found = s.layout;
+        found.insert(found.end(), s.idle.begin(), s.idle.end());
+        ASSERT_FALSE(found.empty());
+        if (c.many) {
+            ASSERT_GT(found.size(), rows);
+            ASSERT_EQ(lines.back().rfind("... and ", 0), 0u) << all;
+            // Every finding not counted in the last line starts a line of its own.
+            const size_t more = std::stoul(lines.back().substr(8));
+            ASSERT_LT(more, found.size());
+            for (size_t k = 0; k + more < found.size(); ++k) {
+                const std::string head = found[k].text.substr(0, 20);
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; }))
+                    << head << "\n---\n" << all;
+            }
+        } else {
+            for (const Finding& f : found) EXPECT_TRUE(shown_whole(lines, f.text)) << f.text << "\n---\n" << all;
+        }
+        if (c.play) {
+            ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+        }
+    }
 }
 
 }  // namespace
