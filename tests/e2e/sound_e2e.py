@@ -326,12 +326,54 @@ def case_music(case, _pics):
         raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
 
 
+def hostile_tunes(path):
+    """The three tunes one frame of 16-bit stereo at 65,535 Hz each (the library's mixer, looping
+    such a tune, read past it and crashed)."""
+    objects = b""
+    for name in TUNES:
+        data = struct.pack(">hHi", -16, 65535, 1) + b"\x00\x80" * 2
+        objects += (b"prop" + b"NAME" + struct.pack(">I", len(name)) + name.encode() + b"SAMP" +
+                    struct.pack(">II", len(data), len(data)) + data)
+    with open(path, "wb") as f:
+        f.write(b"slh.ALL." + struct.pack(">I", len(TUNES)) + objects)
+
+
+def million_properties(path):
+    """The archive as built with a million empty properties before its first object (loading it
+    took the library hours)."""
+    with open(path, "rb") as f:
+        good = f.read()
+    with open(path, "wb") as f:
+        f.write(good[:12] + (b"prop" + b"XTRA" + struct.pack(">I", 0)) * 1000000 + good[12:])
+
+
+def hostile_archive_case(broken):
+    """Whatever a sound archive holds, the game shows its title, keeps its sound device running and
+    ends on SIGTERM as it always does (status 128 + 15), without a word on the terminal."""
+
+    def case(c, _pics):
+        rec = Recording(c)
+        game = start_game(c, rec, broken=broken, music=True)
+        wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
+        rec.wait_grown(game, BYTES_PER_SECOND, "the sound device running")
+        game.proc.terminate()
+        status = game.wait_exit(10)
+        if status != 128 + 15:
+            raise CheckFailed("SIGTERM ended the game with status %d, not 143" % status)
+        if game.stderr_text():
+            raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
+
+    return case
+
+
 CASES = {
     "music": case_music,
     "heard_and_muted": case_heard_and_muted,
     "no_sound_device": case_no_sound_device,
     "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
     "sounds_cut_short": silent_archive_case(broken={"sounds.dat": cut_short}),
+    "tunes_of_one_frame": hostile_archive_case({"music.dat": hostile_tunes}),
+    "million_properties": hostile_archive_case({"sounds.dat": million_properties, "music.dat": million_properties}),
 }
 
 
