@@ -112,9 +112,10 @@ bool start_library_sound(LibrarySound& s, const char* archive, const char* music
     silence_alsa();
     set_sound_buffer();
     reserve_voices(SOUND_COUNT * 2 + MUSIC_COUNT, 0);
-    // Each voice as loud as with the 17 voices the game once reserved (the library otherwise
-    // halves every voice's level each time the count of voices doubles).
-    set_volume_per_voice(3);
+    // Every voice at the level its file holds (the library otherwise halves each voice's level
+    // each time the count of voices doubles): the files are made at the loudness they are heard
+    // at, with room for the tune and an effect together.
+    set_volume_per_voice(0);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return false;
     if (load_music_set(s.music, music_archive) > 0) {
         for (int k = 0; k < MUSIC_COUNT; ++k) {
