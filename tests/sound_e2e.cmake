@@ -4,7 +4,7 @@
 # Each case is its own test, labelled e2e, holding the same lock as the other window tests.
 find_package(Python3 COMPONENTS Interpreter)
 set(WINGLESS_SOUND_E2E_CASES music heard_and_muted no_sound_device sounds_missing sounds_cut_short
-    tunes_of_one_frame million_properties)
+    tunes_of_one_frame million_properties title_loudness)
 foreach(case ${WINGLESS_SOUND_E2E_CASES})
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.sound.${case}

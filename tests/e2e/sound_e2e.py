@@ -366,8 +366,37 @@ def hostile_archive_case(broken):
     return case
 
 
+def case_title_loudness(case, _pics):
+    """The shipped title tune as the device gets it: 12 s of audio after the tune's first signal
+    (its fade-in, the first 2 s of them, left out) at -24 +-3 LUFS integrated, its peaks under
+    -1 dBFS."""
+    import loudness
+    rec = Recording(case)
+    game = start_game(case, rec, music=True)
+    wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
+    deadline = time.monotonic() + 60
+    while True:
+        rec.wait_grown(game, BYTES_PER_SECOND // 2, "the title tune")
+        first = rec.signal_from(0)
+        if first is not None:
+            break
+        if time.monotonic() > deadline:
+            raise CheckFailed("the title tune was not heard in %d bytes of audio" % rec.size())
+    start = first // 4 * 4 + 2 * BYTES_PER_SECOND
+    while rec.size() < start + 12 * BYTES_PER_SECOND:
+        rec.wait_grown(game, BYTES_PER_SECOND, "12 s of the title tune")
+    chans = loudness.channels(rec.path, start, start + 12 * BYTES_PER_SECOND)
+    lufs, peak = loudness.integrated(chans), loudness.peak_dbfs(chans)
+    print("the title tune: %s LUFS integrated, peak %.1f dBFS" % (lufs, peak))
+    if lufs is None or not -27 <= lufs <= -21:
+        raise CheckFailed("the title tune at %s LUFS, not -24 +-3" % lufs)
+    if peak > -1:
+        raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
+
+
 CASES = {
     "music": case_music,
+    "title_loudness": case_title_loudness,
     "heard_and_muted": case_heard_and_muted,
     "no_sound_device": case_no_sound_device,
     "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
