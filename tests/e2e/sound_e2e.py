@@ -25,7 +25,7 @@ import time
 import types
 
 from xharness import CheckFailed, main, wait_until_shown
-from wingless_e2e import Game, stands_still
+from wingless_e2e import Game, expect_frame, stands_still, title_frame
 
 # The file device as the library opens it: 44.1 kHz, 16-bit stereo.
 BYTES_PER_SECOND = 44100 * 4
@@ -394,9 +394,42 @@ def case_title_loudness(case, _pics):
         raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
 
 
+def case_frames_while_music_loads(case, pics):
+    """While music.dat is being read (its opening held up by a preloaded shim), the title's frames
+    keep coming: the pointer's sprite follows the pointer to three places, and the tune is not
+    heard yet; once the reading may go on, the title tune is heard."""
+    flag = os.path.join(case.dir, "hold")
+    open(flag, "w").close()
+    rec = Recording(case)
+    rec.env = dict(rec.env, LD_PRELOAD=rec.env["LD_PRELOAD"] + ":" + case.args.hold_shim,
+                   WINGLESS_HOLD_NAME="music.dat", WINGLESS_HOLD_FLAG=flag)
+    game = start_game(case, rec, music=True)
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(flag + ".held"):
+            game.require_running()
+            if time.monotonic() > deadline:
+                raise CheckFailed("music.dat was not opened within 30 s")
+            time.sleep(0.05)
+        for spot in ((500, 100), (560, 420), (40, 40)):
+            game.point(*spot)
+            expect_frame(game, pics, "the title with the pointer at %d,%d while music.dat is read" % spot,
+                         title_frame(pics))
+        if rec.signal_from(0) is not None:
+            raise CheckFailed("a tune was heard before music.dat was read")
+    finally:
+        os.unlink(flag)
+    deadline = time.monotonic() + 30
+    while rec.signal_from(0) is None:
+        if time.monotonic() > deadline:
+            raise CheckFailed("the title tune was not heard after music.dat was read")
+        rec.wait_grown(game, BYTES_PER_SECOND // 4, "the title tune")
+
+
 CASES = {
     "music": case_music,
     "title_loudness": case_title_loudness,
+    "frames_while_music_loads": case_frames_while_music_loads,
     "heard_and_muted": case_heard_and_muted,
     "no_sound_device": case_no_sound_device,
     "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
@@ -409,6 +442,7 @@ CASES = {
 def arguments(ap):
     ap.add_argument("--game", required=True, type=os.path.abspath)
     ap.add_argument("--shim", required=True, type=os.path.abspath, help="the paced sound device")
+    ap.add_argument("--hold-shim", type=os.path.abspath, help="holds up the opening of a file")
 
 
 if __name__ == "__main__":
