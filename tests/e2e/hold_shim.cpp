@@ -33,9 +33,14 @@ void hold(const char* path) {
     while (access(flag, F_OK) == 0) nanosleep(&tick, nullptr);
 }
 
-template <typename F>
-F next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+using Open = int (*)(const char*, int, ...);
+
+// The real call, after the hold; the mode is passed on only when the call has one.
+int open_after_hold(const char* real_name, const char* path, int flags, va_list ap) {
+    const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, real_name));
+    const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+    hold(path);
+    return real(path, flags, mode);
 }
 
 }  // namespace
@@ -43,29 +48,19 @@ F next(const char* name) {
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    hold(path);
-    return real(path, flags, mode);
+    va_list ap;
+    va_start(ap, flags);
+    const int fd = open_after_hold("open", path, flags, ap);
+    va_end(ap);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...) {
-    static auto real = next<int (*)(const char*, int, ...)>("open64");
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    hold(path);
-    return real(path, flags, mode);
+    va_list ap;
+    va_start(ap, flags);
+    const int fd = open_after_hold("open64", path, flags, ap);
+    va_end(ap);
+    return fd;
 }
 
 }  // extern "C"
