@@ -169,14 +169,15 @@ TEST(SoundGenerator, EverySoundIsQuietShortAndFadesAtBothEnds) {
             peak = std::max(peak, std::abs(w.samples[i]));
             if (i > 0) step = std::max(step, std::abs(w.samples[i] - w.samples[i - 1]));
         }
-        // Under full scale with room for the tune beside it (the loudness test checks the sum).
-        EXPECT_LE(peak, 32767 * 70 / 100);
+        // Under full scale with room for the tune and another effect beside it (the loudness
+        // test checks the sum).
+        EXPECT_LE(peak, 32767 * 40 / 100);
         EXPECT_GT(peak, 32767 * 3 / 100);  // and still heard
         // It starts and ends at silence and never jumps by much from one sample to the next:
         // no click at either end or inside.
         EXPECT_LE(std::abs(w.samples.front()), 64);
         EXPECT_LE(std::abs(w.samples.back()), 64);
-        EXPECT_LE(step, 32767 * 2 / 5);  // a fifth of the largest peak's full scale, doubled with it
+        EXPECT_LE(step, 32767 * 40 / 100 * 4 / 7);  // four sevenths of the largest peak allowed
     }
 }
 

@@ -367,9 +367,11 @@ def hostile_archive_case(broken):
 
 
 def case_title_loudness(case, _pics):
-    """The shipped title tune as the device gets it: 12 s of audio after the tune's first signal
-    (its fade-in, the first 2 s of them, left out) at -24 +-3 LUFS integrated, its peaks under
-    -1 dBFS."""
+    """The shipped title tune as the device gets it, 12 s of audio from 2 s after its first
+    signal (past its fade-in): its integrated loudness within 1 dB of the same 12 s of the tune as
+    made (build/music/title.wav, measured on two channels: the game plays every voice at its
+    file's level), -29.5 LUFS, and its peaks under -1 dBFS."""
+    import array
     import loudness
     rec = Recording(case)
     game = start_game(case, rec, music=True)
@@ -386,10 +388,14 @@ def case_title_loudness(case, _pics):
     while rec.size() < start + 12 * BYTES_PER_SECOND:
         rec.wait_grown(game, BYTES_PER_SECOND, "12 s of the title tune")
     chans = loudness.channels(rec.path, start, start + 12 * BYTES_PER_SECOND)
-    lufs, peak = loudness.integrated(chans), loudness.peak_dbfs(chans)
-    print("the title tune: %s LUFS integrated, peak %.1f dBFS" % (lufs, peak))
-    if lufs is None or not -27 <= lufs <= -21:
-        raise CheckFailed("the title tune at %s LUFS, not -24 +-3" % lufs)
+    heard, peak = loudness.integrated(chans), loudness.peak_dbfs(chans)
+    with open(os.path.join(os.path.dirname(case.args.content), "music", "title.wav"), "rb") as f:
+        made = array.array("h", f.read()[44:])
+    made = [v / 32768 for v in made[2 * TUNE_RATE:14 * TUNE_RATE]]
+    want = loudness.integrated([made, made], TUNE_RATE)
+    print("the title tune: %s LUFS heard, %.1f LUFS made, peak %.1f dBFS" % (heard, want, peak))
+    if heard is None or abs(heard - want) > 1.0:
+        raise CheckFailed("the title tune heard at %s LUFS, made at %.1f" % (heard, want))
     if peak > -1:
         raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
 
