@@ -7,10 +7,11 @@ hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file)
     bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10] [--looks]
 
 The game runs as shipped, its tune playing. A frame counts as signal when it is further from
-silence than 12,000 (-8.7 dBFS: over the loudest tune's peak, -12.9 dBFS, and under the jump's,
--4.3 dBFS), so the tune alone is "quiet". Each press waits until the device has sent no such
-frame for 1.2 s of audio (the fly has landed; with --looks, until screenshots show the fly
-standing still and 0.3 s without one), then presses UP (the moment the X server has the press),
+silence than 6,000 (-14.7 dBFS: over the loudest tune's peak, -16.9 dBFS, and well under the
+jump's, -8.3 dBFS, which the jump's 4 ms rise crosses within its first milliseconds), so the tune
+alone is "quiet". Each press waits until the device has sent no such frame over the last 1.2 s,
+with at least 1.08 s of audio sent in them (the fly has landed; with --looks, until screenshots
+show the fly standing still and the same for the last 0.3 s), then presses UP (the moment the X server has the press),
 waits for the device's first signal after it, and lets go. --no-music runs without music.dat,
 the threshold back at 64.
 --compare also runs the game with the device forcing another buffer (period x count) in the
@@ -32,8 +33,8 @@ import wingless_e2e as e2e  # noqa: E402
 import xharness  # noqa: E402
 
 
-# Further from silence than the loudest tune ever goes, nearer than the jump's peak.
-OVER_THE_TUNE = 12000
+# Further from silence than the loudest tune ever goes, well under the jump's peak.
+OVER_THE_TUNE = 6000
 
 
 def wait(what, check, timeout, game):
