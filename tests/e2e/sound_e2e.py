@@ -353,6 +353,9 @@ def hostile_archive_case(broken):
 
     def case(c, _pics):
         rec = Recording(c)
+        # The exit status is read: a sanitizer's leak report about the ALSA file device's own
+        # allocations (which it keeps to the end) would change it.
+        rec.env["ASAN_OPTIONS"] = rec.env["ASAN_OPTIONS"] + ":detect_leaks=0"
         game = start_game(c, rec, broken=broken, music=True)
         wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
         rec.wait_grown(game, BYTES_PER_SECOND, "the sound device running")
