@@ -9,6 +9,9 @@
 // WINGLESS_PACED_PERIOD and WINGLESS_PACED_PERIODS, when set, replace the period size and count
 // the library asks for (to compare other buffers in the same run).
 //
+// WINGLESS_PACED_LEVEL, when set, is how far from silence a frame must be to count as signal
+// (64 by default): over the tune's peak, only an effect counts.
+//
 // WINGLESS_PACED_LOG names a file that gets one line per write:
 //   w T FRAMES LEAVES SIGNAL QUEUED
 // T: when the write was made (CLOCK_MONOTONIC, ns); LEAVES: when its first frame leaves the
@@ -27,7 +30,7 @@ namespace {
 // ALSA's values, from its headers (not needed to build this).
 const int state_prepared = 2, state_running = 3;
 const int format_s16_le = 2, format_u16_le = 4;
-const int signal_level = 64;  // further than this from silence is signal
+int signal_level = 64;  // further than this from silence is signal (WINGLESS_PACED_LEVEL)
 
 using Frames = unsigned long;
 
@@ -109,6 +112,8 @@ int snd_pcm_hw_params(void* pcm, void* params) {
     dev.pcm = pcm;
     dev.running = false;
     dev.written = 0;
+    const char* level = getenv("WINGLESS_PACED_LEVEL");
+    if (level != nullptr && atoi(level) > 0) signal_level = atoi(level);
     const char* path = getenv("WINGLESS_PACED_LOG");
     if (path != nullptr && dev.log == nullptr) dev.log = fopen(path, "w");
     if (dev.log != nullptr) {

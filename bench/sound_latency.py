@@ -6,9 +6,14 @@ hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file)
 
     bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10] [--looks]
 
-Each press waits until the device has sent only silence for 1.2 s (the fly has landed; with
---looks, until screenshots show the fly standing still and 0.3 s of silence), then presses UP (the moment the X server has the press), waits for the device's first signal
-after it, and lets go. The game runs without music.dat, so that the first signal is the jump's.
+The game runs as shipped, its tune playing. A frame counts as signal when it is further from
+silence than 6,000 (-14.7 dBFS: over the loudest tune's peak, -16.9 dBFS, and well under the
+jump's, -8.3 dBFS, which the jump's 4 ms rise crosses within its first milliseconds), so the tune
+alone is "quiet". Each press waits until the device has sent no such frame over the last 1.2 s,
+with at least 1.08 s of audio sent in them (the fly has landed; with --looks, until screenshots
+show the fly standing still and the same for the last 0.3 s), then presses UP (the moment the X server has the press),
+waits for the device's first signal after it, and lets go. --no-music runs without music.dat,
+the threshold back at 64.
 --compare also runs the game with the device forcing another buffer (period x count) in the
 same run, for a ratio; --nice N runs the game at niceness N. Prints min/median/max and the
 underruns while the presses ran.
@@ -28,6 +33,10 @@ import wingless_e2e as e2e  # noqa: E402
 import xharness  # noqa: E402
 
 
+# Further from silence than the loudest tune ever goes, well under the jump's peak.
+OVER_THE_TUNE = 6000
+
+
 def wait(what, check, timeout, game):
     deadline = time.monotonic() + timeout
     while not check():
@@ -45,9 +54,12 @@ def measure(args, x, name, period=None, periods=None):
     case = xharness.Case(name, Args, x)
     log_path = os.path.join(case.dir, "device.log")
     env = paced_device.device_env(x.env, os.path.join(case.dir, "home"), args.shim, log_path, period, periods)
+    if args.no_music:
+        if os.path.exists(os.path.join(case.content, "music.dat")):
+            os.unlink(os.path.join(case.content, "music.dat"))
+    else:
+        env["WINGLESS_PACED_LEVEL"] = str(OVER_THE_TUNE)
     case.x = types.SimpleNamespace(**dict(vars(x), env=env))
-    if os.path.exists(os.path.join(case.content, "music.dat")):
-        os.unlink(os.path.join(case.content, "music.dat"))
     command = None
     if args.nice is not None:
         command = ["nice", "-n", str(args.nice), Args.game]
@@ -98,6 +110,7 @@ def main():
     ap.add_argument("--compare", help="another buffer to measure in the same run, PERIODxCOUNT (e.g. 1024x5)")
     ap.add_argument("--looks", action="store_true", help="wait for the fly at rest on screenshots before "
                     "each press, as the first version of this bench did (their load makes the device run dry)")
+    ap.add_argument("--no-music", action="store_true", help="run without music.dat (the effects alone)")
     ap.add_argument("--nice", type=int, help="run the game at this niceness (below 0: ahead of the machine's "
                     "other work, as on an idle machine; needs the right to)")
     args = ap.parse_args()

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     const double sound_startup = std::chrono::duration<double>(Clock::now() - sound_began).count();
     std::printf("start-up to the first title frame: %.1f ms (+ %.0f ms from exec to main, 10 ms steps)\n",
                 startup * 1e3, before_main * 1e3);
-    std::printf("then the sound started (driver and sounds.dat): %.1f ms\n", sound_startup * 1e3);
+    std::printf("then the sound started (the driver; the archives are read on their own thread): %.1f ms\n", sound_startup * 1e3);
     std::printf("after start-up: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
 
     const int level = largest_level(g);
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         std::printf("first to last tick: %lld ticks in %.4f s, %.4f per second, ratio to 30: %.5f (%+.3f%%)\n",
                     counts.ticks - 1, span, spaced, spaced / 30.0, (spaced / 30.0 - 1.0) * 100.0);
     }
-    std::printf("sound: %s, %lld sounds made\n", heard ? "on" : "off (no device or no sounds.dat)", counts.sounds);
+    std::printf("sound: %s, %lld sounds made\n", heard ? "on" : "off (no device)", counts.sounds);
     std::printf("after play: %s, %s\n", status_line("VmRSS").c_str(), status_line("VmHWM").c_str());
     clean_up(g);
     return exit_status_after(0);

@@ -319,7 +319,7 @@ std::vector<Broken> broken_files() {
              return with_objects_added(
                  a, {archive_object("extra_font", "FONT", mono_font()),
                      archive_object("extra_palette", "PAL ", Bytes(1024, '\x10')),
-                     archive_object("extra_sample", "SAMP", sample(-16, 22050, 10, 40)),
+                     archive_object("extra_sample", "SAMP", sample(-16, 22050, 1000, 4000)),
                      archive_object("extra_tune", "MIDI", tune()),
                      archive_object("extra_sprite", "RLE ", rle_sprite()),
                      archive_object("extra_compiled", "CMP ", small_picture()),
@@ -468,8 +468,9 @@ TEST(BrokenPictures, AFileLargerThanAnyPictureIsRefusedUnread) {
     EXPECT_EQ(check_archive_file(path.c_str()), LOAD_TOO_LARGE);
 }
 
-// Sound samples: mono or stereo, 8 or 16 bits, with exactly their frames' bytes, pass and load as
-// the samples they claim; any other header or size is refused.
+// Sound samples: mono or stereo, 8 or 16 bits, with exactly their frames' bytes, long enough for
+// the library's mixer to loop them, pass and load as the samples they claim; any other header or
+// size is refused.
 TEST(ArchiveObjects, SamplesPassOnlyWithTheirExactSize) {
     headless_library();
     const struct {
@@ -477,20 +478,24 @@ TEST(ArchiveObjects, SamplesPassOnlyWithTheirExactSize) {
         Bytes data;
         bool passes;
     } cases[] = {
-        {"8-bit mono", sample(8, 22050, 10, 10), true},
-        {"16-bit mono", sample(16, 11025, 10, 20), true},
-        {"8-bit stereo", sample(-8, 44100, 10, 20), true},
-        {"16-bit stereo", sample(-16, 8000, 10, 40), true},
-        {"one frame", sample(8, 1, 1, 1), true},
-        {"of 12 bits", sample(12, 22050, 10, 20), false},
-        {"of 24 bits", sample(24, 22050, 10, 30), false},
-        {"of 0 bits", sample(0, 22050, 10, 10), false},
-        {"of frequency 0", sample(8, 0, 10, 10), false},
+        {"8-bit mono", sample(8, 22050, 1000, 1000), true},
+        {"16-bit mono", sample(16, 11025, 1000, 2000), true},
+        {"8-bit stereo", sample(-8, 44100, 1000, 2000), true},
+        {"16-bit stereo", sample(-16, 8000, 1000, 4000), true},
+        {"of the fewest frames, a hundredth of a second", sample(16, 6400, min_sample_frames, 2 * min_sample_frames), true},
+        {"one frame", sample(8, 1, 1, 1), false},
+        {"one frame of 16-bit stereo at 65,535 Hz", sample(-16, 65535, 1, 4), false},
+        {"a frame fewer than the fewest", sample(8, 100, min_sample_frames - 1, min_sample_frames - 1), false},
+        {"under a hundredth of a second", sample(16, 6401, min_sample_frames, 2 * min_sample_frames), false},
+        {"of 12 bits", sample(12, 22050, 1000, 2000), false},
+        {"of 24 bits", sample(24, 22050, 1000, 3000), false},
+        {"of 0 bits", sample(0, 22050, 1000, 1000), false},
+        {"of frequency 0", sample(8, 0, 1000, 1000), false},
         {"of no frames", sample(8, 22050, 0, 0), false},
         {"of a negative length", sample(8, 22050, -4, 4), false},
         {"of a length past the 32-bit range in bytes", sample(-16, 22050, 0x40000000, 4), false},
-        {"with its data cut short", sample(16, 22050, 10, 19), false},
-        {"with a byte left over", sample(8, 22050, 10, 11), false},
+        {"with its data cut short", sample(16, 22050, 1000, 1999), false},
+        {"with a byte left over", sample(8, 22050, 1000, 1001), false},
         {"with its header cut", sample(8, 22050, 10, 0).substr(0, 5), false},
         {"empty", Bytes(), false},
     };
@@ -516,6 +521,31 @@ TEST(ArchiveObjects, SamplesPassOnlyWithTheirExactSize) {
         ASSERT_NE(find_datafile_object(d, "after"), nullptr);
         EXPECT_EQ(find_datafile_object(d, "after")->size, 2);
         unload_datafile(d);
+    }
+}
+
+// The library walks an object's list of properties whole for each one it adds: more than a few
+// before one object (a million empty ones made start-up hang) are refused, whatever they hold.
+TEST(ArchiveObjects, AnObjectHasALimitedNumberOfProperties) {
+    const auto with_properties = [](long count, const Bytes& text) {
+        Bytes props;
+        for (long i = 0; i < count; ++i) props += "prop" + Bytes("XTRA") + be32(static_cast<uint32_t>(text.size())) + text;
+        return archive_of({props + archive_object("sound", "SAMP", sample(16, 22050, 1000, 2000))});
+    };
+    const struct {
+        const char* name;
+        Bytes archive;
+        int result;
+    } cases[] = {
+        {"as many as allowed, and the name", with_properties(max_object_properties - 1, "x"), CHECK_OK},
+        {"one more", with_properties(max_object_properties, "x"), LOAD_TOO_LARGE},
+        {"a million empty ones", with_properties(1000000, ""), LOAD_TOO_LARGE},
+        {"a million before the second object",
+         archive_of({archive_object("a", "DATA", "xy"), with_properties(1000000, "").substr(12)}), LOAD_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check_bytes(c.archive), c.result);
     }
 }
 

@@ -4,6 +4,9 @@
 // M muting; and the sound archive, whose absence or damage only makes the game silent.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include <allegro.h>
 #include <sys/wait.h>
 
@@ -362,6 +365,43 @@ TEST(SoundArchive, MissingOrBrokenGivesASilentGameWithoutAMessage) {
         EXPECT_TRUE(r.messages.empty());
         free_game(g);
     }
+}
+
+// The samples are played from the archive's bytes as read: frame for frame what the library's
+// own reader makes of the archives as built.
+TEST(SoundArchive, TheSamplesAreTheLibrarysOwnReadingOfTheArchives) {
+    headless_library();
+    SoundSet set;
+    MusicSet music;
+    ASSERT_EQ(load_sound_set(set, (content_dir() + "/sounds.dat").c_str()), SOUND_COUNT);
+    ASSERT_EQ(load_music_set(music, (content_dir() + "/music.dat").c_str()), MUSIC_COUNT);
+    const struct {
+        const char* archive;
+        const char* const* names;
+        SAMPLE* const* samples;
+        int count;
+    } sets[] = {{"sounds.dat", sound_names, set.samples, SOUND_COUNT}, {"music.dat", music_names, music.tunes, MUSIC_COUNT}};
+    for (const auto& c : sets) {
+        DATAFILE* d = load_datafile((content_dir() + "/" + c.archive).c_str());
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(c.names[i]);
+            const DATAFILE* o = find_datafile_object(d, c.names[i]);
+            ASSERT_NE(o, nullptr);
+            const SAMPLE* want = static_cast<const SAMPLE*>(o->dat);
+            const SAMPLE* got = c.samples[i];
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->bits, want->bits);
+            EXPECT_EQ(got->stereo, want->stereo);
+            EXPECT_EQ(got->freq, want->freq);
+            ASSERT_EQ(got->len, want->len);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(got->data) % 2, 0u);
+            EXPECT_EQ(std::memcmp(got->data, want->data, got->len * 2), 0);
+        }
+        unload_datafile(d);
+    }
+    release_sound_set(set);
+    release_music_set(music);
 }
 
 // A music archive that is missing, broken or holds no tune gives no music and changes nothing

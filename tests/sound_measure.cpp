@@ -115,6 +115,26 @@ double loudness(const std::vector<double>& x, double rate, double window) {
     return -0.691 + 10 * std::log10(std::max(best / static_cast<double>(n), 1e-20));
 }
 
+double integrated_loudness(const std::vector<double>& x, double rate, int channels) {
+    const std::vector<double> k = k_weighted(x, rate);
+    const size_t n = static_cast<size_t>(std::lround(0.4 * rate)), hop = static_cast<size_t>(std::lround(0.1 * rate));
+    std::vector<double> blocks;  // mean square of each block, all channels counted
+    for (size_t at = 0; at + n <= k.size(); at += hop) {
+        double sum = 0;
+        for (size_t i = at; i < at + n; ++i) sum += k[i] * k[i];
+        blocks.push_back(sum / static_cast<double>(n) * channels);
+    }
+    const auto lufs = [](double z) { return -0.691 + 10 * std::log10(std::max(z, 1e-20)); };
+    const auto gated_mean = [&](double gate) {
+        double sum = 0;
+        size_t count = 0;
+        for (const double z : blocks)
+            if (lufs(z) > gate) sum += z, ++count;
+        return count == 0 ? 0.0 : sum / static_cast<double>(count);
+    };
+    return lufs(gated_mean(lufs(gated_mean(-70)) - 10));
+}
+
 double time_near_peak(const std::vector<double>& x, double rate) {
     const std::vector<double> k = k_weighted(x, rate);
     const size_t win = static_cast<size_t>(std::lround(0.010 * rate));

@@ -32,6 +32,11 @@ std::vector<double> small_speaker(const std::vector<double>& x, double rate);
 // seconds (the sound is followed by silence, so a short sound counts its whole length).
 double loudness(const std::vector<double>& x, double rate, double window = 0.4);
 
+// Integrated loudness in LUFS as ITU-R BS.1770 defines it (K-weighted blocks of 400 ms every
+// 100 ms, gated at -70 LUFS and then 10 LU under the mean of the blocks left): the sound as sent
+// to `channels` identical channels, each channel's power counted.
+double integrated_loudness(const std::vector<double>& x, double rate, int channels = 2);
+
 // The longest time in seconds the 10 ms RMS envelope (K-weighted, hop 1 ms) stays within
 // 4 dB of its own peak.
 double time_near_peak(const std::vector<double>& x, double rate);

@@ -190,10 +190,12 @@ struct ArchiveWalk {
         int32_t count;
         if (!b.be32(count) || count < 0 || static_cast<size_t>(count) > b.left() / 12)
             return fail(CHECK_BROKEN);
+        int properties = 0;  // before the next object
         for (int32_t c = 0; c < count;) {
             int32_t type;
             if (!b.be32(type)) return fail(CHECK_BROKEN);
             if (type == id("prop")) {
+                if (++properties > max_object_properties) return fail(LOAD_TOO_LARGE);
                 int32_t prop_type, size;
                 const unsigned char* text;
                 if (!b.be32(prop_type) || !b.be32(size) || size < 0 ||
@@ -220,6 +222,7 @@ struct ArchiveWalk {
                 return fail(CHECK_BROKEN);
             }
             if (!object(type, content, depth)) return false;
+            properties = 0;
             ++c;
         }
         if (!whole_file && b.left() != 0) return fail(CHECK_BROKEN);
@@ -240,8 +243,9 @@ struct ArchiveWalk {
             case 0xFFF0: bytes_per_frame = 4; break;  // -16: stereo
             default: return fail(CHECK_BROKEN);
         }
-        // A frequency of 0 never plays to the end; a length of 0 is nothing to play.
-        if (freq == 0 || length <= 0) return fail(CHECK_BROKEN);
+        // A frequency of 0 never plays to the end; a sample too short is read past its end.
+        if (freq == 0 || length < min_sample_frames || static_cast<int64_t>(length) * 100 < freq)
+            return fail(CHECK_BROKEN);
         if (static_cast<int64_t>(length) * bytes_per_frame != static_cast<int64_t>(b.left()))
             return fail(CHECK_BROKEN);
         return true;

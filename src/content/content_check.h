@@ -15,6 +15,13 @@ const int max_picture_side = 8192;                          // width or height, 
 const long max_picture_pixels = 4L * 1024 * 1024;           // width x height
 const int max_palette_colours = 256;
 const int max_font_glyphs = 65536;                          // glyphs of all the fonts together
+// The library keeps an object's properties in a list it walks whole for each one it adds: their
+// number is bounded, so that loading takes time in proportion to the file.
+const int max_object_properties = 64;
+// The library's mixer moves through a looping sample by a step that can be several frames and
+// wraps it once: a sample shorter than a few steps is read past its end. Every sample holds at
+// least this many frames and lasts at least a hundredth of a second at its own frequency.
+const int min_sample_frames = 64;
 
 // What an archive may hold: every object type the library's archive reader meets, and what the
 // checks make of it. Each accepted object must fill its stored size exactly, with every count
@@ -28,12 +35,14 @@ const int max_font_glyphs = 65536;                          // glyphs of all the
 //   FONT  the old fixed (8, 16) and proportional (-1) fonts, and    accepted, checked
 //         ranges of glyphs of 1 or 8 bits, all of one kind
 //   PAL   256 colours of 4 bytes                                    accepted, checked
-//   SAMP  8 or 16 bits, mono or stereo, frequency and length of at  accepted, checked
-//         least 1, exactly the frames' bytes
+//   SAMP  8 or 16 bits, mono or stereo, a frequency of at least 1,   accepted, checked
+//         at least min_sample_frames frames and 10 ms, exactly the
+//         frames' bytes
 //   MIDI  divisions and 32 tracks of their lengths (the events are  accepted, checked
 //         read only by the MIDI player, which the game never starts)
 //   FLIC, PAT, DATA and any other type: kept as plain bytes         accepted, nothing to check
-//   prop  properties: whole UTF-8 texts without NUL                 accepted, checked
+//   prop  properties: whole UTF-8 texts without NUL, at most        accepted, checked
+//         max_object_properties before one object
 // Refused, with the archive's message: a type or a property of the end marker's type (-1),
 // whatever the library could not read safely by the rules above (another depth, flag or size;
 // a font of no range or of both kinds of glyph; an old font of another height), and an archive

@@ -52,6 +52,7 @@ void set_sound_buffer() {
 }  // namespace
 
 void play_library_sound(LibrarySound& s, int sound) {
+    take_library_sound(s);
     if (sound < 0 || sound >= SOUND_COUNT || s.set.samples[sound] == nullptr) return;
     const int old = s.latest[sound];
     const int fresh = 1 - old;
@@ -74,6 +75,12 @@ void cut_library_sound(LibrarySound& s, int sound) {
 }
 
 void follow_library_music(LibrarySound& s, int tune, int playing) {
+    if (!take_library_sound(s)) {
+        // Nothing to play yet: the tune asked for is started once the music is in.
+        s.tune = tune;
+        s.playing = playing;
+        return;
+    }
     // Tunes faded out to hold their place stop once silent (a silent voice still moves on).
     for (int k = 0; k < MUSIC_COUNT; ++k) {
         const int v = s.tune_voice[k] - 1;
@@ -108,21 +115,47 @@ void follow_library_music(LibrarySound& s, int tune, int playing) {
     voice_ramp_volume(v, tune_fade_ms, 255);
 }
 
+LibrarySound::~LibrarySound() {
+    if (loader.joinable()) loader.join();
+}
+
+bool take_library_sound(LibrarySound& s) {
+    if (s.taken) return true;
+    if (s.read.load() == 0) return false;
+    s.loader.join();
+    s.taken = true;
+    take_samples(s.sounds_read, s.set.bytes, s.set.samples);
+    take_samples(s.music_read, s.music.bytes, s.music.tunes);
+    for (int k = 0; k < MUSIC_COUNT; ++k) {
+        const SAMPLE* tune = s.music.tunes[k];
+        if (tune == nullptr) continue;
+        const int v = voice_of(s.tune_voice[k], tune);
+        if (v >= 0) voice_set_playmode(v, PLAYMODE_LOOP);
+    }
+    // The tune the screen asks for now starts from its beginning at the next call.
+    const int tune = s.tune, playing = s.playing;
+    s.tune = MUSIC_NONE;
+    s.playing = 0;
+    follow_library_music(s, tune, playing);
+    return true;
+}
+
 bool start_library_sound(LibrarySound& s, const char* archive, const char* music_archive) {
     silence_alsa();
     set_sound_buffer();
     reserve_voices(SOUND_COUNT * 2 + MUSIC_COUNT, 0);
-    // Each voice as loud as with the 17 voices the game once reserved (the library otherwise
-    // halves every voice's level each time the count of voices doubles).
-    set_volume_per_voice(3);
+    // Every voice at the level its file holds (the library otherwise halves each voice's level
+    // each time the count of voices doubles): the files are made at the loudness they are heard
+    // at, with room for the tune and an effect together.
+    set_volume_per_voice(0);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return false;
-    if (load_music_set(s.music, music_archive) > 0) {
-        for (int k = 0; k < MUSIC_COUNT; ++k) {
-            const SAMPLE* tune = s.music.tunes[k];
-            if (tune == nullptr || tune->len == 0) continue;
-            const int v = voice_of(s.tune_voice[k], tune);
-            if (v >= 0) voice_set_playmode(v, PLAYMODE_LOOP);
-        }
-    }
-    return load_sound_set(s.set, archive) > 0;
+    // The effects first: they are few and small, the tunes many times their size.
+    const std::string sounds = archive, music = music_archive;
+    s.taken = false;
+    s.loader = std::thread([&s, sounds, music] {
+        read_archive_samples(s.sounds_read, sounds.c_str(), sound_names, SOUND_COUNT);
+        read_archive_samples(s.music_read, music.c_str(), music_names, MUSIC_COUNT);
+        s.read.store(1);
+    });
+    return true;
 }

@@ -3,11 +3,21 @@
 // music at start-up.
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 #include "content/sounds.h"
 
 struct LibrarySound {
     SoundSet set;
     MusicSet music;
+    // The archives are read and checked on a thread of their own (no library call there), so
+    // the frames keep coming meanwhile; the samples are made on the game's thread once it is
+    // done, and the tune asked for starts then.
+    std::thread loader;
+    std::atomic<int> read{0};  // set by the loader when both archives are read
+    bool taken = true;         // the loader's work has been taken (or there was none)
+    ArchiveSamples sounds_read, music_read;
     // Two voices per sound, made on its first play and used in turn: a sound made again starts
     // afresh on one while the other fades out (no click), and never takes another sound's voice.
     int voice[SOUND_COUNT][2] = {};  // the voice number + 1; 0: none yet
@@ -17,6 +27,12 @@ struct LibrarySound {
     int tune = MUSIC_NONE;             // the tune the screen asked for last
     int playing = 0;                   // whether it was asked to play
     bool held[MUSIC_COUNT] = {};       // faded out to hold its place: stopped once silent
+
+    LibrarySound() = default;
+    LibrarySound(const LibrarySound&) = delete;
+    LibrarySound& operator=(const LibrarySound&) = delete;
+    // Waits for the loader, which only reads files (at most two archives of bounded size).
+    ~LibrarySound();
 };
 
 // The library's sound buffer: fragments of this many frames at 44.1 kHz, this many of them.
@@ -26,11 +42,15 @@ struct LibrarySound {
 const int sound_fragment_frames = 512;
 const int sound_fragments = 3;
 
-// Starts the library's digital sound without MIDI, with the buffer above, and loads the sound
-// archive and the music archive. Returns whether any effect can be heard: without a working
-// driver or an archive the checks accept, the game stays silent; without the music archive it
-// has no music. Nothing is printed either way.
+// Starts the library's digital sound without MIDI, with the buffer above, and starts reading
+// the sound archive and the music archive on the loader thread. Returns whether a driver was
+// installed: without one, or without an archive the checks accept, the game stays silent;
+// without the music archive it has no music. Nothing is printed either way.
 bool start_library_sound(LibrarySound& s, const char* archive, const char* music_archive);
+
+// Once the loader is done: makes the samples and the tunes' voices (on the game's thread).
+// Returns whether the sounds are in place (also when there were none to read).
+bool take_library_sound(LibrarySound& s);
 
 // Plays one of the sounds from its start.
 void play_library_sound(LibrarySound& s, int sound);

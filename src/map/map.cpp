@@ -48,6 +48,7 @@ int read_whole_file(const char* filename, long max_bytes, std::string& text) {
         return LOAD_TOO_LARGE;
     }
     text.clear();
+    text.reserve(static_cast<size_t>(st.st_size));  // one block of the file's size, not a doubling series
     char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);

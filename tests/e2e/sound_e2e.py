@@ -25,7 +25,7 @@ import time
 import types
 
 from xharness import CheckFailed, main, wait_until_shown
-from wingless_e2e import Game, stands_still
+from wingless_e2e import Game, expect_frame, stands_still, title_frame
 
 # The file device as the library opens it: 44.1 kHz, 16-bit stereo.
 BYTES_PER_SECOND = 44100 * 4
@@ -326,18 +326,132 @@ def case_music(case, _pics):
         raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
 
 
+def hostile_tunes(path):
+    """The three tunes one frame of 16-bit stereo at 65,535 Hz each (the library's mixer, looping
+    such a tune, read past it and crashed)."""
+    objects = b""
+    for name in TUNES:
+        data = struct.pack(">hHi", -16, 65535, 1) + b"\x00\x80" * 2
+        objects += (b"prop" + b"NAME" + struct.pack(">I", len(name)) + name.encode() + b"SAMP" +
+                    struct.pack(">II", len(data), len(data)) + data)
+    with open(path, "wb") as f:
+        f.write(b"slh.ALL." + struct.pack(">I", len(TUNES)) + objects)
+
+
+def million_properties(path):
+    """The archive as built with a million empty properties before its first object (loading it
+    took the library hours)."""
+    with open(path, "rb") as f:
+        good = f.read()
+    with open(path, "wb") as f:
+        f.write(good[:12] + (b"prop" + b"XTRA" + struct.pack(">I", 0)) * 1000000 + good[12:])
+
+
+def hostile_archive_case(broken):
+    """Whatever a sound archive holds, the game shows its title, keeps its sound device running and
+    ends on SIGTERM as it always does (status 128 + 15), without a word on the terminal."""
+
+    def case(c, _pics):
+        rec = Recording(c)
+        # The exit status is read: a sanitizer's leak report about the ALSA file device's own
+        # allocations (which it keeps to the end) would change it.
+        rec.env["ASAN_OPTIONS"] = rec.env["ASAN_OPTIONS"] + ":detect_leaks=0"
+        game = start_game(c, rec, broken=broken, music=True)
+        wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
+        rec.wait_grown(game, BYTES_PER_SECOND, "the sound device running")
+        game.proc.terminate()
+        status = game.wait_exit(10)
+        if status != 128 + 15:
+            raise CheckFailed("SIGTERM ended the game with status %d, not 143" % status)
+        if game.stderr_text():
+            raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
+
+    return case
+
+
+def case_title_loudness(case, _pics):
+    """The shipped title tune as the device gets it, 12 s of audio from 2 s after its first
+    signal (past its fade-in): its integrated loudness within 1 dB of the same 12 s of the tune as
+    made (build/music/title.wav, measured on two channels: the game plays every voice at its
+    file's level), -29.5 LUFS, and its peaks under -1 dBFS."""
+    import array
+    import loudness
+    rec = Recording(case)
+    game = start_game(case, rec, music=True)
+    wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 15)
+    deadline = time.monotonic() + 60
+    while True:
+        rec.wait_grown(game, BYTES_PER_SECOND // 2, "the title tune")
+        first = rec.signal_from(0)
+        if first is not None:
+            break
+        if time.monotonic() > deadline:
+            raise CheckFailed("the title tune was not heard in %d bytes of audio" % rec.size())
+    start = first // 4 * 4 + 2 * BYTES_PER_SECOND
+    while rec.size() < start + 12 * BYTES_PER_SECOND:
+        rec.wait_grown(game, BYTES_PER_SECOND, "12 s of the title tune")
+    chans = loudness.channels(rec.path, start, start + 12 * BYTES_PER_SECOND)
+    heard, peak = loudness.integrated(chans), loudness.peak_dbfs(chans)
+    with open(os.path.join(os.path.dirname(case.args.content), "music", "title.wav"), "rb") as f:
+        made = array.array("h", f.read()[44:])
+    made = [v / 32768 for v in made[2 * TUNE_RATE:14 * TUNE_RATE]]
+    want = loudness.integrated([made, made], TUNE_RATE)
+    print("the title tune: %s LUFS heard, %.1f LUFS made, peak %.1f dBFS" % (heard, want, peak))
+    if heard is None or abs(heard - want) > 1.0:
+        raise CheckFailed("the title tune heard at %s LUFS, made at %.1f" % (heard, want))
+    if peak > -1:
+        raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
+
+
+def case_frames_while_music_loads(case, pics):
+    """While music.dat is being read (its opening held up by a preloaded shim), the title's frames
+    keep coming: the pointer's sprite follows the pointer to three places, and the tune is not
+    heard yet; once the reading may go on, the title tune is heard."""
+    flag = os.path.join(case.dir, "hold")
+    open(flag, "w").close()
+    rec = Recording(case)
+    rec.env = dict(rec.env, LD_PRELOAD=rec.env["LD_PRELOAD"] + ":" + case.args.hold_shim,
+                   WINGLESS_HOLD_NAME="music.dat", WINGLESS_HOLD_FLAG=flag)
+    game = start_game(case, rec, music=True)
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(flag + ".held"):
+            game.require_running()
+            if time.monotonic() > deadline:
+                raise CheckFailed("music.dat was not opened within 30 s")
+            time.sleep(0.05)
+        for spot in ((500, 100), (560, 420), (40, 40)):
+            game.point(*spot)
+            expect_frame(game, pics, "the title with the pointer at %d,%d while music.dat is read" % spot,
+                         title_frame(pics))
+        if rec.signal_from(0) is not None:
+            raise CheckFailed("a tune was heard before music.dat was read")
+    finally:
+        os.unlink(flag)
+    deadline = time.monotonic() + 30
+    while rec.signal_from(0) is None:
+        if time.monotonic() > deadline:
+            raise CheckFailed("the title tune was not heard after music.dat was read")
+        rec.wait_grown(game, BYTES_PER_SECOND // 4, "the title tune")
+
+
 CASES = {
     "music": case_music,
+    "title_loudness": case_title_loudness,
+    "frames_while_music_loads": case_frames_while_music_loads,
     "heard_and_muted": case_heard_and_muted,
     "no_sound_device": case_no_sound_device,
     "sounds_missing": silent_archive_case(removed=("sounds.dat",)),
     "sounds_cut_short": silent_archive_case(broken={"sounds.dat": cut_short}),
+    "tunes_of_one_frame": hostile_archive_case({"music.dat": hostile_tunes}),
+    "million_properties": hostile_archive_case({"sounds.dat": million_properties, "music.dat": million_properties}),
 }
 
 
 def arguments(ap):
     ap.add_argument("--game", required=True, type=os.path.abspath)
     ap.add_argument("--shim", required=True, type=os.path.abspath, help="the paced sound device")
+    ap.add_argument("--hold-shim", type=os.path.abspath, help="holds up the opening of a file")
 
 
 if __name__ == "__main__":

@@ -24,9 +24,9 @@ namespace {
 
 const int rate = 22050;
 const double pi = 3.14159265358979323846;
-// No sound may be louder than this share of full scale: several of them mixed at once must
-// never clip, and none may startle.
-const double max_volume = 0.35;
+// No sound may be louder than this share of full scale: the game plays each at its own level,
+// and two effects over the loudest moment of a tune must stay under full scale.
+const double max_volume = 0.4;
 const double max_seconds = 16.0;
 const double max_tune_seconds = 120.0;
 

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// Preloaded into the game by the sound window tests: holds up the opening of one file for as long
+// as a flag file exists, so a test can see what the game does while that file is being read.
+//   WINGLESS_HOLD_NAME  the file's name (the end of the path opened), e.g. music.dat
+//   WINGLESS_HOLD_FLAG  while this file exists, opening it waits; WINGLESS_HOLD_FLAG.held is
+//                       made once an open is waiting
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+bool names_it(const char* path) {
+    const char* name = getenv("WINGLESS_HOLD_NAME");
+    if (name == nullptr || path == nullptr) return false;
+    const size_t n = strlen(name), p = strlen(path);
+    return p >= n && strcmp(path + p - n, name) == 0 && (p == n || path[p - n - 1] == '/');
+}
+
+void hold(const char* path) {
+    const char* flag = getenv("WINGLESS_HOLD_FLAG");
+    if (flag == nullptr || !names_it(path) || access(flag, F_OK) != 0) return;
+    char held[4096];
+    snprintf(held, sizeof held, "%s.held", flag);
+    FILE* f = fopen(held, "w");
+    if (f != nullptr) fclose(f);
+    const timespec tick{0, 10 * 1000 * 1000};
+    while (access(flag, F_OK) == 0) nanosleep(&tick, nullptr);
+}
+
+using Open = int (*)(const char*, int, ...);
+
+// The real call, after the hold; the mode is passed on only when the call has one.
+int open_after_hold(const char* real_name, const char* path, int flags, va_list ap) {
+    const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, real_name));
+    const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+    hold(path);
+    return real(path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const int fd = open_after_hold("open", path, flags, ap);
+    va_end(ap);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const int fd = open_after_hold("open64", path, flags, ap);
+    va_end(ap);
+    return fd;
+}
+
+}  // extern "C"
