@@ -51,7 +51,7 @@ int on_window_message(HWND, UINT message, WPARAM wparam, LPARAM, int*) {
         record(SIGTERM);
         close_message_box();
     }
-    return 0;  // the library goes on with the message as ever
+    return 1;  // the library goes on with the message as ever (0 would end it here)
 }
 
 std::wstring wide(const char* text) {
