@@ -9,7 +9,10 @@
 #      are made there by the native tools, as for Linux;
 #   3. the zip: wingless.exe, the content files, LICENSE, the copyright file and README.txt.
 # Two runs on one commit give the same bytes.
-# Usage: scripts/windows.sh [--tests]   (--tests: also installs Wine and the window-test tools)
+# Usage: scripts/windows.sh [--tests] [--again]
+#   --tests   also installs Wine and the window-test tools
+#   --again   builds the game and the zip a second time from nothing, in build-windows/again/
+#             (the tests compare the two zips)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build-windows
@@ -21,10 +24,12 @@ packages=(
   dpkg-dev zip git                                        # apt-get source, the zip, its date
 )
 test_packages=(wine wine64 xvfb xdotool x11-utils imagemagick python3 unzip)
+again=0
 for arg in "$@"; do
   case "$arg" in
     --tests) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    --again) again=1 ;;
+    *) echo "usage: $0 [--tests] [--again]" >&2; exit 2 ;;
   esac
 done
 
@@ -133,6 +138,12 @@ fi
 
 # ---- The game ------------------------------------------------------------------------------
 game=$out/game
+zip_dir=$out
+if [ $again -eq 1 ]; then
+  zip_dir=$out/again
+  game=$zip_dir/game
+  rm -rf "$zip_dir"
+fi
 cmake -S "$top" -B "$game" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DWINGLESS_ALLEGRO_WINDOWS="$allegro/install" >/dev/null
 cmake --build "$game" -j "$jobs"
@@ -144,7 +155,7 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || tr
 if ! [[ $epoch =~ ^[0-9]+$ ]]; then epoch=$(dpkg-parsechangelog -l "$top/dist/changelog" -S Timestamp); fi
 content=(datafile.dat goal.bmp sign.bmp textbox2.bmp instructions.bmp sounds.dat music.dat
   Level1.kmp Level2.kmp Level3.kmp Level4.kmp Level5.kmp Level6.kmp Level7.kmp Level8.kmp)
-stage=$out/stage
+stage=$zip_dir/stage
 rm -rf "$stage"
 mkdir -p "$stage"
 cp "$game/wingless.exe" "$stage/"
@@ -157,7 +168,7 @@ files=(wingless.exe README.txt LICENSE.txt copyright.txt "${content[@]}")
 chmod 644 "$stage"/*
 chmod 755 "$stage/wingless.exe"
 touch -d "@$epoch" "$stage"/*
-zip_file=$out/wingless-$version-windows-x86_64.zip
+zip_file=$zip_dir/wingless-$version-windows-x86_64.zip
 rm -f "$zip_file"
 # -X: no owner or extra times; the names in a fixed order.
 (cd "$stage" && TZ=UTC zip -X -q -9 "$zip_file" "${files[@]}")
