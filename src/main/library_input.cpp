@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include "main/key_taps.h"
 #include "main/library_pad.h"
 #include "main/screen_fit.h"
 #include "main/tap_latch.h"
@@ -12,6 +13,8 @@ namespace {
 
 // The library's mouse callback takes no context, so the latch is the process's own.
 TapLatch pointer_taps;
+// Key presses, where the system can lose a tap (key_taps.h).
+KeyTapLatch key_taps;
 // Where the picture is on the screen; the pointer is reported as a place in the picture.
 PictureFit pointer_fit;
 
@@ -24,7 +27,14 @@ void on_mouse_event(int flags) {
 }
 END_OF_FUNCTION(on_mouse_event)
 
-int library_key_held(void*, int scancode) { return scancode >= 0 && scancode < KEY_MAX && key[scancode] != 0; }
+void on_key_event(int scancode) {
+    if ((scancode & 0x80) == 0) latch_key_press(key_taps, scancode);  // 0x80: let go
+}
+END_OF_FUNCTION(on_key_event)
+
+int library_key_held(void*, int scancode) {
+    return scancode >= 0 && scancode < KEY_MAX && latched_key(key_taps, scancode, key[scancode] != 0);
+}
 int library_pointer_x(void*) { return picture_x(pointer_fit, mouse_x); }
 int library_pointer_y(void*) { return picture_y(pointer_fit, mouse_y); }
 int library_pointer_buttons(void*) { return latched_buttons(pointer_taps, mouse_b); }
@@ -32,10 +42,14 @@ const PadState* library_pad(void*) { return &library_pad_state(); }
 
 void library_before_tick(void*) {
     latch_tick_begins(pointer_taps);
+    key_latch_tick_begins(key_taps);
     poll_library_pad();
 }
 
-void library_after_tick(void*) { latch_tick_ends(pointer_taps); }
+void library_after_tick(void*) {
+    latch_tick_ends(pointer_taps);
+    key_latch_tick_ends(key_taps);
+}
 
 }  // namespace
 
@@ -49,6 +63,10 @@ void wire_library_input(Platform& p) {
     p.after_tick = library_after_tick;
     LOCK_FUNCTION(on_mouse_event);
     mouse_callback = on_mouse_event;
+    if (keyboard_drops_taps()) {
+        LOCK_FUNCTION(on_key_event);
+        keyboard_lowlevel_callback = on_key_event;
+    }
 }
 
 void set_pointer_fit(const PictureFit& fit) { pointer_fit = fit; }

@@ -9,7 +9,8 @@ Linux window tests (wingless_e2e.py), on the frames the shipped pictures give.
 
 --content is the zip unpacked: each case plays a copy of it.
 
-Every key and button is held until its effect is seen, then let go: nothing is pressed twice.
+Every key and button is held until its effect is seen, then let go (one key is tapped, as the
+game must see a tap too): nothing is pressed twice.
 Wine's prefix is made once (wineboot, about half a minute) and kept in --prefix; one wineserver
 runs for all the cases, so that each start of the game takes seconds, not tens of them.
 """
@@ -198,7 +199,11 @@ def case_play_move_pause_escape(case, pics):
         m = we.menu_seen(shot)
         return None if m is not None and len(m["rows"]) == 4 and m["lit"] == [0] else "no pause menu"
 
-    hold_until(game, "p", "P opened the pause menu", menu_open)
+    # A tap, pressed and let go at once: Windows' input hands the library both together, and the
+    # game still sees it once.
+    game.focus()
+    game.xdo("key", "p")
+    we.wait_for(game, "a tap of P opened the pause menu", menu_open)
     hold_until(game, "Return", "'Continue' closed the menu",
                lambda shot: None if we.pause_rows(shot) is None else "the pause box")
     title = we.shows(game, pics, we.title_frame(pics))
