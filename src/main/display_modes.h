@@ -7,3 +7,7 @@
 // room for the picture at twice its size or more; else 0 x 0 (640x480 is asked for as ever: a
 // real mode, or the library's picture centred at its own size).
 void desktop_without_640x480(int& w, int& h);
+
+// Whether the driver's list of modes has 640x480 (of any depth).
+struct GFX_MODE_LIST;
+bool lists_640x480(GFX_MODE_LIST* list);

@@ -8,9 +8,7 @@ void desktop_without_640x480(int& w, int& h) {
     w = h = 0;
     GFX_MODE_LIST* list = get_gfx_mode_list(GFX_XWINDOWS_FULLSCREEN);
     if (list == nullptr) return;
-    bool has = false;
-    for (int i = 0; i < list->num_modes; ++i)
-        if (list->mode[i].width == 640 && list->mode[i].height == 480) has = true;
+    const bool has = lists_640x480(list);
     // The mode in force comes first.
     if (!has && list->num_modes > 0 && fit_picture(list->mode[0].width, list->mode[0].height, 640, 480).scale > 1) {
         w = list->mode[0].width;

@@ -8,9 +8,7 @@ void desktop_without_640x480(int& w, int& h) {
     w = h = 0;
     GFX_MODE_LIST* list = get_gfx_mode_list(GFX_DIRECTX_ACCEL);
     if (list == nullptr) return;
-    bool has = false;
-    for (int i = 0; i < list->num_modes; ++i)
-        if (list->mode[i].width == 640 && list->mode[i].height == 480) has = true;
+    const bool has = lists_640x480(list);
     destroy_gfx_mode_list(list);
     // DirectX lists its modes by size, not the one in force first: the desktop's is that one.
     int dw = 0, dh = 0;
