@@ -88,9 +88,10 @@ fetch_allegro() {
   if [ ! -f "$allegro/download/$allegro_tarball" ]; then
     add_source_entry
     # Debian's own part of the source may not download; the upstream tarball is all we use.
-    (cd "$allegro/download" && apt-get source --download-only allegro4.4) || true
+    (cd "$allegro/download" && apt-get source --download-only allegro4.4) >"$allegro/download.log" 2>&1 || true
   fi
   if [ ! -f "$allegro/download/$allegro_tarball" ]; then
+    cat "$allegro/download.log" >&2
     echo "could not download $allegro_tarball (apt-get source allegro4.4)" >&2
     exit 1
   fi
