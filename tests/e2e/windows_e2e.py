@@ -15,6 +15,7 @@ Wine's prefix is made once (wineboot, about half a minute) and kept in --prefix;
 runs for all the cases, so that each start of the game takes seconds, not tens of them.
 """
 
+import atexit
 import os
 import subprocess
 import sys
@@ -59,11 +60,27 @@ def start_wine(case):
         if r.returncode != 0:
             raise CheckFailed("wineboot failed (%d): see %s" % (r.returncode, log.name))
         print("made Wine's prefix in %.0f s" % (time.monotonic() - began), flush=True)
-    # Foreground and persistent: ended by its id with the harness's other processes.
+    # Foreground and persistent, kept out of the cases' processes (each case ends those): it
+    # lives for the whole run and goes last, with every Wine process of the prefix.
     server = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=log, stderr=log,
                               stdin=subprocess.DEVNULL, preexec_fn=die_with_driver)
-    STARTED.insert(1, server)  # after the X server, so it is ended before it
-    WINE["display"] = case.x.display
+    WINE.update(display=case.x.display, server=server, env=env, log=log)
+    atexit.register(end_wine)
+
+
+def end_wine():
+    """Ends the wineserver and with it Wine's own processes of the prefix (its services and
+    desktop), which would otherwise outlive the run."""
+    server = WINE.get("server")
+    if server is None or server.poll() is not None:
+        return
+    subprocess.run(["wineserver", "-k"], env=WINE["env"], stdout=WINE["log"], stderr=WINE["log"],
+                   stdin=subprocess.DEVNULL, timeout=30, check=False)
+    try:
+        server.wait(10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait(5)
 
 
 class WineGame(we.Game):
