@@ -199,18 +199,15 @@ def case_play_move_pause_escape(case, pics):
         return None
 
     hold_until(game, "Right", "the fly walked right", walked)
-    shot = game.shot()
-    where = we.find_sprite(shot, fly, (0, fy, we.SCREEN_W, fy), share=0.6)
-    wx = min(x for x, _ in where) if where else fx
 
-    def jumped(shot):
-        for name in ("fly_jumpr", "fly_jumpl"):
-            sprite = pics[name]
-            if we.find_sprite(shot, sprite, (max(0, wx - 60), 0, wx + 60, fy - 8), share=0.8):
+    def risen(shot):
+        # In the air, or landed on something higher (a sign): wholly in view above its row.
+        for name in ("fly_jumpr", "fly_jumpl", "fly_stand"):
+            if we.find_sprite(shot, pics[name], (0, 0, we.SCREEN_W, fy - 8)):
                 return None
-        return "no jumping fly above y %d" % (fy - 8)
+        return "no fly above y %d" % (fy - 8)
 
-    hold_until(game, "Up", "the fly jumped", jumped)
+    hold_until(game, "Up", "the fly went up", risen)
 
     def menu_open(shot):
         m = we.menu_seen(shot)
