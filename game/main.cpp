@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "desktop/desktop.h"
+#include "main/display_modes.h"
 #include "main/game.h"
 #include "main/library_input.h"
 #include "main/library_pad.h"
@@ -79,24 +80,6 @@ struct Machine {
     bool sound_tried = false;
     PictureFit fit;  // where the 640x480 frame goes on the screen
 };
-
-// The size of the display as full screen finds it, when it has no 640x480 mode of its own but
-// room for the picture at twice its size or more; else 0 x 0 (640x480 is asked for as ever: a
-// real mode, or the library's picture centred at its own size).
-void desktop_without_640x480(int& w, int& h) {
-    w = h = 0;
-    GFX_MODE_LIST* list = get_gfx_mode_list(GFX_XWINDOWS_FULLSCREEN);
-    if (list == nullptr) return;
-    bool has = false;
-    for (int i = 0; i < list->num_modes; ++i)
-        if (list->mode[i].width == 640 && list->mode[i].height == 480) has = true;
-    // The mode in force comes first.
-    if (!has && list->num_modes > 0 && fit_picture(list->mode[0].width, list->mode[0].height, 640, 480).scale > 1) {
-        w = list->mode[0].width;
-        h = list->mode[0].height;
-    }
-    destroy_gfx_mode_list(list);
-}
 
 int library_set_mode(void* ctx, int mode) {
     Machine& m = *static_cast<Machine*>(ctx);

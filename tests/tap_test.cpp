@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Pointer taps: a press that begins and ends between two ticks counts as held for one tick; a
-// press held over ticks is reported as it is.
+// Pointer and key taps: a press that begins and ends between two ticks counts as held for one
+// tick; a press held over ticks is reported as it is.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -53,6 +53,34 @@ TEST(TapLatch, ATapCountsOnceAndAHeldPressAsItIs) {
         {"nothing pressed", "[t] [t]", "00"},
     };
     for (const auto& c : cases) EXPECT_EQ(play(c.steps), c.seen) << c.what;
+}
+
+TEST(KeyTapLatch, EachKeyLatchesOnItsOwn) {
+    // Keys in each of the latch's words, and its first and last scancode.
+    for (int k : {0, int{KEY_P}, int{KEY_ENTER}, int{KEY_UP}, KEY_MAX - 1}) {
+        SCOPED_TRACE(k);
+        KeyTapLatch latch;
+        const int other = k == KEY_P ? KEY_Q : KEY_P;
+        latch_key_press(latch, k);  // let go before the tick
+        key_latch_tick_begins(latch);
+        EXPECT_TRUE(latched_key(latch, k, 0)) << "a tap: held for the next tick";
+        EXPECT_FALSE(latched_key(latch, other, 0)) << "only the key tapped";
+        key_latch_tick_ends(latch);
+        key_latch_tick_begins(latch);
+        EXPECT_FALSE(latched_key(latch, k, 0)) << "for one tick only";
+        key_latch_tick_ends(latch);
+        latch_key_press(latch, k);
+        key_latch_tick_begins(latch);
+        EXPECT_TRUE(latched_key(latch, k, 1)) << "held: as it is";
+        key_latch_tick_ends(latch);
+        key_latch_tick_begins(latch);
+        EXPECT_FALSE(latched_key(latch, k, 0)) << "seen held, then let go: no tap";
+    }
+    KeyTapLatch latch;
+    latch_key_press(latch, -1);
+    latch_key_press(latch, KEY_MAX + 1);
+    key_latch_tick_begins(latch);
+    for (int k = 0; k < KEY_MAX; ++k) EXPECT_FALSE(latched_key(latch, k, 0)) << "no key from a scancode out of range";
 }
 
 namespace {

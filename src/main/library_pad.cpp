@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
+#include "main/pad_look.h"
+
 namespace {
 
 // The library keeps one joystick state for the process; so does this reader of it.
 PadState pad_state;
-bool pad_started = false;
-int polls_since_look = 0;
-
-// The library finds pads only when its joystick support starts, and keeps the last state of a
-// pad pulled out (a button held then would stay held): start it again this often, in ticks.
-// That reopens the device, whose driver reports the pad's present state at once; without a
-// pad it is a failed open or two.
-const int look_again_every = 60;
 
 void read_pad() {
     pad_state = PadState{};
@@ -33,21 +27,11 @@ void read_pad() {
 
 }  // namespace
 
-void install_library_pad() {
-    // Without a pad this succeeds with none; a failure only means no pad either.
-    pad_started = install_joystick(JOY_TYPE_AUTODETECT) == 0;
-    polls_since_look = 0;
-}
+void install_library_pad() { begin_pad_look(); }
 
 void poll_library_pad() {
-    if (!pad_started) return;
-    if (++polls_since_look >= look_again_every) {
-        polls_since_look = 0;
-        remove_joystick();
-        pad_started = install_joystick(JOY_TYPE_AUTODETECT) == 0;
-    }
-    if (num_joysticks > 0) poll_joystick();
-    read_pad();
+    // While the pad cannot be read (being looked for), there is none.
+    if (!with_pad(read_pad)) pad_state = PadState{};
 }
 
 const PadState& library_pad_state() { return pad_state; }

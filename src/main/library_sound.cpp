@@ -2,26 +2,12 @@
 #include "main/library_sound.h"
 
 #include <allegro.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 
+#include "main/sound_device.h"
+
 namespace {
-
-void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
-
-// The ALSA library prints its complaints (no card, no configuration) straight to the terminal
-// while the library's driver probes it. Its error handler is process-wide, so it is set here on
-// the same shared library the driver loads later. Without ALSA there is nothing to quieten.
-void silence_alsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (set != nullptr) set(quiet_alsa);
-    // Kept loaded for the whole run: the handler must outlive every call into ALSA.
-}
 
 // Fades short enough to be heard as "at once", long enough not to click.
 const int cut_ms = 6;
@@ -141,7 +127,7 @@ bool take_library_sound(LibrarySound& s) {
 }
 
 bool start_library_sound(LibrarySound& s, const char* archive, const char* music_archive) {
-    silence_alsa();
+    quiet_sound_device();
     set_sound_buffer();
     reserve_voices(SOUND_COUNT * 2 + MUSIC_COUNT, 0);
     // Every voice at the level its file holds (the library otherwise halves each voice's level

@@ -20,3 +20,15 @@ void latch_tick_begins(TapLatch& t);
 void latch_tick_ends(TapLatch& t);
 // The buttons a test sees: those held now, and this tick's taps.
 int latched_buttons(TapLatch& t, int held_now);
+
+// The keyboard's taps, the same way for each of its 128 scancodes (KEY_A and the rest).
+struct KeyTapLatch {
+    TapLatch words[4];  // scancode k is bit k % 32 of word k / 32
+};
+
+// The device's thread: a key went down.
+void latch_key_press(KeyTapLatch& t, int scancode);
+void key_latch_tick_begins(KeyTapLatch& t);
+void key_latch_tick_ends(KeyTapLatch& t);
+// Whether a test sees the key down: held now, or tapped for this tick.
+int latched_key(KeyTapLatch& t, int scancode, int held_now);

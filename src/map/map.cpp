@@ -2,7 +2,6 @@
 #include "map/map.h"
 
 #include <allegro.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+
+#include "map/file_open.h"
 
 MAP::MAP() = default;
 MAP::~MAP() = default;
@@ -37,7 +38,7 @@ int read_whole_file(const char* filename, long max_bytes, std::string& text) {
     struct stat st;
     if (stat(filename, &st) != 0 || S_ISDIR(st.st_mode)) return LOAD_NO_FILE;
     if (!S_ISREG(st.st_mode)) return LOAD_UNREADABLE;
-    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_for_reading(filename);
     if (fd < 0) return LOAD_UNREADABLE;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

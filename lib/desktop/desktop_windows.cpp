@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// Windows: Ctrl+C, Ctrl+Break and the console closing come to a handler of the console's
+// events; the end of the session (log off, shut down) to the game's window. Either asks the
+// frame loop to end through its normal clean-up, as a signal does on Linux. The message box is
+// the system's.
+#include "desktop/desktop.h"
+
+#include <allegro.h>
+#include <winalleg.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::atomic<int> received{0};
+DWORD main_thread = 0;
+
+void record(int sig) {
+    int none = 0;
+    received.compare_exchange_strong(none, sig);
+}
+
+// The game's own message box, found among the main thread's windows: the system's boxes are
+// of the dialog class.
+BOOL CALLBACK close_box(HWND window, LPARAM) {
+    char name[16];
+    if (GetClassNameA(window, name, sizeof name) > 0 && std::string(name) == "#32770")
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+void close_message_box() {
+    // The library's headers leave the callback's type unprototyped.
+    if (main_thread != 0)
+        EnumThreadWindows(main_thread, reinterpret_cast<WNDENUMPROC>(reinterpret_cast<void*>(close_box)), 0);
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+    record(event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM);
+    close_message_box();
+    // Handled: the program ends itself. (Closing the console gives it a few seconds.)
+    return TRUE;
+}
+
+// The library's window thread: Windows ending the session is the player's leaving.
+int on_window_message(HWND, UINT message, WPARAM wparam, LPARAM, int*) {
+    if (message == WM_ENDSESSION && wparam != 0) {
+        record(SIGTERM);
+        close_message_box();
+    }
+    return 1;  // the library goes on with the message as ever (0 would end it here)
+}
+
+std::wstring wide(const char* text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+}  // namespace
+
+void install_stop_signals() {
+    main_thread = GetCurrentThreadId();
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    win_set_msg_pre_proc(on_window_message);
+}
+
+int stop_signal() { return received.load(); }
+
+int exit_status_after(int status) {
+    const int sig = stop_signal();
+    return sig != 0 ? 128 + sig : status;
+}
+
+void message_box(const char* text) {
+    if (stop_signal() != 0) return;
+    // Titled like the game's window, and modal to it.
+    HWND window = win_get_window();
+    wchar_t title[128] = L"";
+    if (window != nullptr) GetWindowTextW(window, title, 128);
+    MessageBoxW(window, wide(text).c_str(), title, MB_OK | MB_SETFOREGROUND);
+}
+
+// No display server to lose on Windows: the window goes only with the program.
+void end_when_display_lost(const char*) {}
