@@ -153,6 +153,7 @@ int fail(const char* what) {
 }
 
 int run() {
+    hold_stop_signals();
     name_the_window("wingless", "Wingless");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();

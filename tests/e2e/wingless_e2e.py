@@ -41,10 +41,10 @@ OBJ_ROBOT = 6
 # The game in its window
 
 class Game:
-    def __init__(self, case, removed=(), levels=None, command=None, cwd=None, broken=None):
+    def __init__(self, case, removed=(), levels=None, command=None, cwd=None, broken=None, env=None):
         """Starts the game in the case's copy of the content (without the removed files, with the
         levels given as {file name: text}, the broken files damaged by {file name: function of its
-        path}), or runs command in cwd instead."""
+        path}), or runs command in cwd instead; env replaces the X server's environment."""
         self.case, self.x = case, case.x
         self.dir = case.content
         if command is None:
@@ -59,7 +59,7 @@ class Game:
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(command or [case.args.game], cwd=cwd or self.dir, env=self.x.env,
+        self.proc = subprocess.Popen(command or [case.args.game], cwd=cwd or self.dir, env=env or self.x.env,
                                      stdout=self.out, stderr=self.err, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
