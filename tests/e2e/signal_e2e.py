@@ -195,6 +195,8 @@ def case_signals_at_startup(case, _pics):
             mark = os.path.join(run_case.dir, "signal-sent")
             env = dict(case.x.env, LD_PRELOAD=case.args.signal_shim, WINGLESS_TEST_SIGNAL_AT=step,
                        WINGLESS_TEST_SIGNAL=str(int(sig)), WINGLESS_TEST_SIGNAL_SENT=mark)
+            # The shim comes before the sanitizers' runtime in a sanitized build.
+            env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
             game = Game(run_case, env=env)
             what = "%s during %s" % (sig.name, label)
             expect_signal_exit(game.proc, sig, what, lambda: game.stderr_text() or "(none)")
