@@ -93,6 +93,8 @@ foreach(program wingless wingless-edit)
   target_include_directories(${program} PRIVATE ${WINGLESS_DIST_OUT})
 endforeach()
 
+# The launcher's --version asks the level check, which is built with the version.
+target_compile_definitions(wingless-check-level PRIVATE WINGLESS_VERSION="${WINGLESS_VERSION}")
 install(PROGRAMS ${WINGLESS_DIST}/wingless.sh DESTINATION games RENAME wingless)
 install(TARGETS wingless wingless-check-level RUNTIME DESTINATION lib/games/wingless)
 # Debian also strips the compilers' notes (.comment), which strip alone keeps.

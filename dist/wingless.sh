@@ -4,12 +4,14 @@
 # working directory. The paths are found from where this script is installed (PREFIX/games),
 # so a copy under a staging directory runs as well.
 #
-#   wingless [FOLDER]
+#   wingless [FOLDER]        wingless -- FOLDER        wingless --help | --version
 #
 # With a FOLDER, the game plays the levels found there (Level1.kmp to Level8.kmp), the shipped
 # ones filling any number that is missing or that the game could not read (each one is named,
-# with the reason): it runs in a private folder of links to the shipped files and to the
-# player's levels, removed when the game ends. Nothing is copied.
+# with the reason): it runs in a private folder of links to the shipped files and of copies of
+# the player's levels, each copy the very bytes that were checked; the folder is removed when
+# the game ends, however it ends. The FOLDER is taken as written, whatever its first character
+# or its last; only --help and --version are options, and after "--" not even those.
 # WINGLESS_PROGRAM and WINGLESS_DATA name the program and its content directory when they are
 # not installed (a build tree).
 set -e
@@ -17,33 +19,66 @@ here=$(dirname "$(readlink -f "$0")")
 prefix=$(dirname "$here")
 program=${WINGLESS_PROGRAM:-$prefix/lib/games/wingless/wingless}
 data=${WINGLESS_DATA:-$prefix/share/games/wingless}
+check=$(dirname "$program")/wingless-check-level
+usage="usage: wingless [FOLDER]   (FOLDER holds levels named Level1.kmp to Level8.kmp)
+       wingless -- FOLDER   (a FOLDER named like an option)
+       wingless --help | --version"
+say() { printf '%s\n' "$*" >&2; }
 
 if [ $# -eq 0 ]; then
   cd "$data"
   exec "$program"
 fi
-usage="usage: wingless [FOLDER]   (FOLDER holds levels named Level1.kmp to Level8.kmp)"
-if [ $# -ne 1 ]; then
-  echo "$usage" >&2
+if [ $# -eq 2 ] && [ "$1" = "--" ]; then
+  shift
+elif [ $# -eq 1 ] && [ "$1" = "--help" ]; then
+  printf '%s\n\n%s\n' "$usage" "Plays Wingless; with a FOLDER, the levels found there (the shipped ones fill the rest)."
+  exit 0
+elif [ $# -eq 1 ] && [ "$1" = "--version" ]; then
+  exec "$check" --version
+elif [ $# -ne 1 ]; then
+  say "$usage"
   exit 2
 fi
-if [ ! -e "$1" ]; then
-  echo "wingless: there is no folder $1" >&2
-  echo "$usage" >&2
+folder=$1
+# As written: "-", "-P" or "--" is no option of cd here, and CDPATH plays no part.
+case $folder in
+  /*) path=$folder ;;
+  *) path=./$folder ;;
+esac
+if [ ! -e "$path" ]; then
+  say "wingless: there is no folder $folder"
+  say "$usage"
   exit 2
 fi
-if [ ! -d "$1" ]; then
-  echo "wingless: $1 is a file, not a folder: give the folder that holds the levels" >&2
-  echo "$usage" >&2
+if [ ! -d "$path" ]; then
+  say "wingless: $folder is a file, not a folder: give the folder that holds the levels"
+  say "$usage"
   exit 2
 fi
-if ! levels=$(cd "$1" 2>/dev/null && pwd); then
-  echo "wingless: the folder $1 cannot be opened (permissions?)" >&2
+# The name may end in a line end, which $(...) would drop: the dot after it keeps it.
+if ! levels=$(CDPATH='' cd -- "$path" 2>/dev/null && pwd && echo .); then
+  say "wingless: the folder $folder cannot be opened (permissions?)"
   exit 2
 fi
+levels=${levels%?.}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wingless.XXXXXX")
+# Removes the private folder once this script and then the game have ended, however they end
+# (SIGKILL too): both hold the writing end of this pipe, so its reader sees the end only when
+# the last of them has gone.
+mkfifo "$work/.ended"
+(
+  trap '' INT TERM HUP
+  cat >/dev/null
+  rm -rf "$work"
+) <"$work/.ended" >/dev/null 2>&1 &
+exec 9>"$work/.ended"
+rm -f "$work/.ended"
+
 # Each level is read first with the game's own reader, beside the game: the game stops at the
-# first level it cannot read, without saying which file or why.
-check=$(dirname "$program")/wingless-check-level
+# first level it cannot read, without saying which file or why. What is checked is a copy, and
+# the copy is what the game reads.
 found=0
 refused=0
 usable=
@@ -51,46 +86,32 @@ for k in 1 2 3 4 5 6 7 8; do
   level="$levels/Level$k.kmp"
   if [ ! -e "$level" ] && [ ! -L "$level" ]; then continue; fi
   status=0
-  why=$("$check" "$level" 2>&1) || status=$?
+  why=$("$check" "$level" "$work/Level$k.kmp" 2>&1) || status=$?
   if [ "$status" -eq 0 ]; then
     found=$((found + 1))
     usable="$usable $k"
   elif [ "$status" -eq 1 ]; then
     refused=$((refused + 1))
-    echo "wingless: Level$k.kmp cannot be played: $why; the shipped Level$k.kmp is played in its place" >&2
+    say "wingless: Level$k.kmp cannot be played: $why; the shipped Level$k.kmp is played in its place"
   else
-    echo "wingless: the levels cannot be checked ($check: $why)" >&2
+    say "wingless: the levels cannot be checked ($check: $why)"
     exit 1
   fi
 done
 if [ "$found" -eq 0 ]; then
   if [ "$refused" -gt 0 ]; then
-    echo "wingless: none of the levels in $levels can be played, so the game is not started" >&2
+    say "wingless: none of the levels in $levels can be played, so the game is not started"
     exit 1
   fi
-  echo "wingless: no levels in $levels (they are named Level1.kmp to Level8.kmp)" >&2
+  say "wingless: no levels in $levels (they are named Level1.kmp to Level8.kmp)"
   exit 2
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/wingless.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 for f in "$data"/*; do
-  ln -s "$f" "$work/"
+  name=${f##*/}
+  if [ ! -e "$work/$name" ]; then ln -s "$f" "$work/$name"; fi
 done
-for k in $usable; do
-  ln -sfn "$levels/Level$k.kmp" "$work/Level$k.kmp"
-done
-echo "wingless: $found of the 8 levels from $levels" >&2
+say "wingless: $found of the 8 levels from $levels"
 cd "$work"
-# In the background, so that a signal to the launcher reaches the game and the folder is still
-# removed afterwards.
-game=
-trap 'if [ -n "$game" ]; then kill -TERM "$game" 2>/dev/null || :; fi' INT TERM HUP
-"$program" </dev/null &
-game=$!
-status=0
-while :; do
-  wait "$game" && status=0 || status=$?
-  kill -0 "$game" 2>/dev/null || break
-done
-exit "$status"
+# The game takes this script's place: a signal to it, SIGKILL included, is the game's.
+exec "$program" </dev/null

@@ -191,6 +191,7 @@ int run(int argc, char** argv) {
 
     // Text in UTF-8: names typed in the window keep every letter, and are drawn so.
     set_uformat(U_UTF8);
+    hold_stop_signals();
     name_the_window("wingless-edit", "Wingless-edit");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();

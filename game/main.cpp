@@ -79,6 +79,10 @@ struct Machine {
     LibrarySound sound;
     bool sound_tried = false;
     PictureFit fit;  // where the 640x480 frame goes on the screen
+    // The last frame shown in full screen, shown again in the window when full screen is left
+    // (for a message box): a new mode starts black.
+    BITMAP* full_screen_frame = nullptr;
+    bool full_screen_frame_kept = false;
 };
 
 int library_set_mode(void* ctx, int mode) {
@@ -100,12 +104,23 @@ int library_set_mode(void* ctx, int mode) {
     set_pointer_fit(m.fit);
     if (result == 0) watch_focus();
     forget_focus_moves();
+    if (result == 0 && is_windowed_mode() && m.full_screen_frame_kept && screen != nullptr) {
+        show_fitted(m.full_screen_frame, screen, m.fit);
+        m.full_screen_frame_kept = false;
+    }
     return result;
 }
 
 void library_show_frame(void* ctx, BITMAP* frame) {
     Machine& m = *static_cast<Machine*>(ctx);
     if (screen != nullptr) show_fitted(frame, screen, m.fit);
+    if (holds_screen.load() != 0) {
+        if (m.full_screen_frame == nullptr) m.full_screen_frame = create_bitmap(frame->w, frame->h);
+        if (m.full_screen_frame != nullptr) {
+            blit(frame, m.full_screen_frame, 0, 0, 0, 0, frame->w, frame->h);
+            m.full_screen_frame_kept = true;
+        }
+    }
     // Sound is started once the first frame is on screen, so the window comes up as soon as it
     // did without sound; nothing is heard before the player's first action anyway. Sound is
     // optional: when it cannot be had the game plays the same, silent.
@@ -151,6 +166,7 @@ int fail(const char* what) {
 }
 
 int run() {
+    hold_stop_signals();
     name_the_window("wingless", "Wingless");
     if (allegro_init() != 0) return fail("the game library (no display?)");
     install_stop_signals();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is needed on Debian 12 (only what is missing) and builds the game.
-# Usage: scripts/setup.sh [--tests] [--package] [--asan]
+# Usage: scripts/setup.sh [--tests] [--package] [--asan] [--list]
 #   no option   what the game needs, and builds build/
 #   --tests     adds what the tests need (and configures build/ again to find it)
 #   --package   adds what the Debian package needs (dpkg-shlibdeps)
 #   --asan      also builds build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)
+#   --list      prints the packages the other options would need, one a line, and does nothing
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -22,24 +23,30 @@ test_packages=(
   openbox                             # a window manager for the full-screen tests
   clang libclang-rt-14-dev            # the fuzz target
   libbenchmark-dev
-  dpkg-dev lintian                    # the package tests
+  dpkg-dev lintian file               # the package tests
   git                                 # package.twice dates the package by the last commit
   appstream desktop-file-utils        # the package's software centre and desktop entries
 )
 package_packages=(
   dpkg-dev             # dpkg-shlibdeps and dpkg-buildflags: library dependencies, hardening
+  file                 # CPack's DEB generator finds the programs to pass to dpkg-shlibdeps with it
 )
 
-tests=0 asan=0
+tests=0 asan=0 list=0
 packages=("${game_packages[@]}")
 for arg in "$@"; do
   case "$arg" in
     --tests) tests=1; packages+=("${test_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
     --asan) asan=1 ;;
-    *) echo "usage: $0 [--tests] [--package] [--asan]" >&2; exit 2 ;;
+    --list) list=1 ;;
+    *) echo "usage: $0 [--tests] [--package] [--asan] [--list]" >&2; exit 2 ;;
   esac
 done
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -24,10 +24,17 @@ if(NOT WINGLESS_SANITIZE)
 endif()
 
 # Signals and a lost display: the game and the editor started and signalled again and again
-# (20 starts of the game, 12 of the editor), and the X server ended during play (6 times).
-foreach(case signals_game signals_editor display_lost)
+# (20 starts of the game, 12 of the editor), and the X server ended during play (6 times); and
+# the game signalled at each step of its start-up.
+# A small library preloaded into the game sends the signals at chosen steps of its start-up.
+add_library(wingless_signal_shim MODULE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signal_shim.cpp)
+# Preloaded ahead of everything, it must not bring the sanitizers' runtime along.
+set_target_properties(wingless_signal_shim PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Werror" LINK_OPTIONS "")
+target_link_libraries(wingless_signal_shim PRIVATE ${CMAKE_DL_LIBS})
+foreach(case signals_game signals_editor display_lost signals_at_startup)
   add_window_test(e2e.${case} 600 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signal_e2e.py
     --game $<TARGET_FILE:wingless> --editor $<TARGET_FILE:wingless-edit>
+    --signal-shim $<TARGET_FILE:wingless_signal_shim>
     --content ${WINGLESS_CONTENT_DIR} --work ${CMAKE_BINARY_DIR}/signal_e2e
     --runs 20 --editor-runs 12 --lost-runs 6 ${case})
 endforeach()

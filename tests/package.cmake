@@ -15,6 +15,10 @@ if(NOT WINGLESS_SANITIZE)
     set_tests_properties(package.${check} PROPERTIES FIXTURES_REQUIRED wingless_deb TIMEOUT 600
                          LABELS package)
   endforeach()
+  # What setup.sh --package installs gives every program CPack and the packaging rules look for.
+  add_test(NAME package.tools
+    COMMAND ${Python3_EXECUTABLE} ${WINGLESS_PACKAGE_CHECK} tools ${CMAKE_SOURCE_DIR} ${CMAKE_ROOT})
+  set_tests_properties(package.tools PROPERTIES TIMEOUT 120 LABELS package)
   # Two fresh trees built and packed from this source; slow, so it builds only what is shipped.
   add_test(NAME package.twice
     COMMAND ${Python3_EXECUTABLE} ${WINGLESS_PACKAGE_CHECK} twice ${CMAKE_SOURCE_DIR}

@@ -245,3 +245,60 @@ TEST_F(Screens, InstructionsStartTenPixelsBelowTheTitle) {
             }
     EXPECT_GE(drawn_row, 0);
 }
+
+namespace {
+
+// One tick a pass of the frame loop, with the keyboard as held.
+void pass_ticks(GameState& g, int n) {
+    for (int k = 0; k < n; ++k) {
+        speed_counter = 1;
+        run_frame_pass(g);
+    }
+    speed_counter = 0;
+}
+
+}  // namespace
+
+TEST_F(Screens, EnterOrSpacePlaysFromTheTitleAndTheHelpScreen) {
+    g.platform.draw_frames = 0;
+    struct Case {
+        int screen, key;
+    } cases[] = {{SCREEN_TITLE, KEY_ENTER}, {SCREEN_TITLE, KEY_SPACE}, {SCREEN_HELP, KEY_ENTER}, {SCREEN_HELP, KEY_SPACE}};
+    for (const Case& c : cases) {
+        release_input(g);
+        g.screen_state = c.screen;
+        pass_ticks(g, 2);
+        ASSERT_EQ(g.screen_state, c.screen) << "nothing held";
+        g.platform.held.key[c.key] = 1;
+        pass_ticks(g, 1);
+        EXPECT_EQ(g.screen_state, SCREEN_PLAY) << "screen " << c.screen << ", key " << c.key;
+        const object& first = g.level_set.levels[0].object_list[0];
+        EXPECT_EQ(g.ps.player.x, first.playerx);
+        release_input(g);
+        pass_ticks(g, 1);
+    }
+}
+
+TEST_F(Screens, TheEnterThatChoseGotoMenuIsNoPlayUntilLetGo) {
+    g.platform.draw_frames = 0;
+    g.platform.held.key[KEY_SPACE] = 1;
+    pass_ticks(g, 1);
+    ASSERT_EQ(g.screen_state, SCREEN_PLAY);
+    release_input(g);
+    pass_ticks(g, 30);
+    g.pause.paused = 1;
+    g.pause.pause_page = PAGE_MENU;  // "Goto Menu" highlighted
+    g.pause.pause_repeat = 5;
+    pass_ticks(g, 1);
+    g.platform.held.key[KEY_ENTER] = 1;
+    pass_ticks(g, 1);
+    ASSERT_EQ(g.screen_state, SCREEN_TITLE);
+    pass_ticks(g, 10);
+    EXPECT_EQ(g.screen_state, SCREEN_TITLE) << "the ENTER held on from the pause menu";
+    g.platform.held.key[KEY_ENTER] = 0;
+    pass_ticks(g, 1);
+    EXPECT_EQ(g.screen_state, SCREEN_TITLE);
+    g.platform.held.key[KEY_ENTER] = 1;
+    pass_ticks(g, 1);
+    EXPECT_EQ(g.screen_state, SCREEN_PLAY) << "a fresh ENTER";
+}

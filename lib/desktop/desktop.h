@@ -3,6 +3,11 @@
 // cleanly, a message box that a signal can end, and a prompt end when the display goes away.
 #pragma once
 
+// Holds SIGTERM, SIGINT and SIGHUP back until install_stop_signals: call first thing. The
+// library's start installs handlers of its own that end the program from inside the handler,
+// which aborted or crashed when a signal came in the middle of it.
+void hold_stop_signals();
+
 // Replaces the library's own handlers of SIGTERM, SIGINT and SIGHUP (call after allegro_init,
 // which installs them): a signal only records itself, and the program's frame loop ends the run
 // through its normal clean-up.

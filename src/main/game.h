@@ -42,9 +42,12 @@ const int early_levels = 4;
 
 // Pad buttons held when the place changed (a screen left, the pause menu opened or closed) keep
 // their old meaning: they count again once let go, so the A that chose "Continue" does not jump.
+// So do the keyboard's ENTER and SPACE, which start a game from the title and help screens: the
+// ENTER that chose "Goto Menu" is no Play.
 struct PadLatch {
     int place = -1;
     unsigned stale = 0;
+    unsigned stale_keys = 0;  // bit i: start_keys[i]
 };
 
 // The picture on screen, as far as the frame loop needs it: a frame is drawn only when it would
@@ -88,7 +91,7 @@ struct GameState {
 
 // The input the platform reports at this moment. A key is held on the keyboard or by the pad.
 bool key_held(const GameState& g, int scancode);
-// CHOOSE_PLAY or CHOOSE_HELP held (by the pad).
+// CHOOSE_PLAY (by the pad, or ENTER or SPACE) or CHOOSE_HELP (by the pad) held.
 bool choice_held(const GameState& g, int choice);
 int pointer_x(const GameState& g);
 int pointer_y(const GameState& g);

@@ -27,6 +27,16 @@ bool keyboard_held(const Platform& p, int scancode) {
     return scancode >= 0 && scancode < input_key_slots && p.held.key[scancode] != 0;
 }
 
+// The keys that play from the title and help screens, as the pad's A does.
+const int start_keys[] = {KEY_ENTER, KEY_SPACE};
+
+unsigned start_keys_held(const Platform& p) {
+    unsigned held = 0;
+    for (unsigned i = 0; i < sizeof start_keys / sizeof start_keys[0]; ++i)
+        if (keyboard_held(p, start_keys[i])) held |= 1u << i;
+    return held;
+}
+
 }  // namespace
 
 int pad_place(const GameState& g) {
@@ -37,18 +47,28 @@ int pad_place(const GameState& g) {
 void settle_pad(GameState& g) {
     PadLatch& l = g.pad_latch;
     const unsigned held = pad_now(g).buttons;
+    const unsigned keys = start_keys_held(g.platform);
     const int place = pad_place(g);
     if (place != l.place) {
         l.stale = l.place < 0 ? 0u : held;  // at the start there was no place before
+        l.stale_keys = l.place < 0 ? 0u : keys;
         l.place = place;
     } else {
         l.stale &= held;  // let go, a button means what it means here when pressed again
+        l.stale_keys &= keys;
     }
 }
 
 bool key_held(const GameState& g, int scancode) { return keyboard_held(g.platform, scancode) || pad_held(g, scancode); }
 
-bool choice_held(const GameState& g, int choice) { return pad_held(g, choice); }
+bool choice_held(const GameState& g, int choice) {
+    if (choice == CHOOSE_PLAY && g.screen_state != SCREEN_PLAY) {
+        const int place = pad_place(g);
+        const unsigned usable = place == g.pad_latch.place ? ~g.pad_latch.stale_keys : 0u;
+        if ((start_keys_held(g.platform) & usable) != 0) return true;
+    }
+    return pad_held(g, choice);
+}
 
 int pointer_x(const GameState& g) {
     const Platform& p = g.platform;

@@ -567,7 +567,7 @@ def descendants(pid):
 def case_play_folder(case, pics):
     # Started without a level, the editor opens the player's own folder; P saves the level and
     # plays the folder in the game through the launcher, which starts the game in a folder of
-    # links: the player's Level1.kmp, the shipped ones for the rest.
+    # its own: a copy of the player's Level1.kmp, links to the shipped files for the rest.
     mine = os.path.join(case.dir, "data", "wingless", "levels")
     ed = Editor(case, None, env={"WINGLESS_PLAY": case.args.launcher, "WINGLESS_PROGRAM": case.args.game,
                                  "WINGLESS_DATA": case.content})
@@ -598,12 +598,16 @@ def case_play_folder(case, pics):
         if not os.path.exists(os.path.join(mine, "Level1.kmp")):
             raise CheckFailed("P did not save the level into the player's folder")
         work = os.readlink("/proc/%d/cwd" % game)
-        got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level1.kmp", "Level2.kmp", "datafile.dat")}
-        want = {"Level1.kmp": os.path.realpath(os.path.join(mine, "Level1.kmp")),
-                "Level2.kmp": os.path.realpath(os.path.join(case.content, "Level2.kmp")),
+        got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level2.kmp", "datafile.dat")}
+        want = {"Level2.kmp": os.path.realpath(os.path.join(case.content, "Level2.kmp")),
                 "datafile.dat": os.path.realpath(os.path.join(case.content, "datafile.dat"))}
         if got != want:
             raise CheckFailed("the game plays %s, expected %s" % (got, want))
+        # The player's level is played as a copy of what was checked.
+        with open(os.path.join(work, "Level1.kmp"), "rb") as played, \
+                open(os.path.join(mine, "Level1.kmp"), "rb") as saved:
+            if played.read() != saved.read():
+                raise CheckFailed("the game's Level1.kmp is not the level P saved")
         deadline = time.monotonic() + TIMEOUT
         windows = []
         while not windows and time.monotonic() < deadline:
@@ -612,11 +616,13 @@ def case_play_folder(case, pics):
             time.sleep(0.1)
         if not windows:
             raise CheckFailed("no game window")
-        # The launcher, ended, ends the game and removes its folder.
-        launcher = [p for p in descendants(ed.proc.pid) if game in descendants(p)]
-        if not launcher:
-            raise CheckFailed("the game is not the launcher's")
-        os.kill(launcher[0], signal.SIGTERM)
+        # The launcher, ended, ends the game and its folder goes: the game has taken the
+        # launcher's place, so it is the editor's own child.
+        with open("/proc/%d/stat" % game) as f:
+            parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        if parent != ed.proc.pid:
+            raise CheckFailed("the game is not in the launcher's place, the editor's child")
+        os.kill(game, signal.SIGTERM)
         deadline = time.monotonic() + TIMEOUT
         while os.path.exists("/proc/%d" % game) and time.monotonic() < deadline:
             time.sleep(0.1)

@@ -154,6 +154,14 @@ def case_death_in_full_screen(case, pics):
         raise CheckFailed("the box %d is not above the game's window %d: stacking %s" % (box, game.window, order))
     if message_text(game, box) != "Game Over":
         raise CheckFailed("message box says %r, expected 'Game Over'" % message_text(game, box))
+    # Behind the box, the window shows the play as it was, not a black picture; the ground
+    # under the start is the play's own.
+    behind = Game.shot(game)
+    ground = pics["dirt_ground"]
+    if not find_sprite(behind, ground, (0, 448, 0, 448), share=0.6):
+        black = sum(1 for i in range(0, len(behind.data), 3) if behind.data[i:i + 3] == bytes(3))
+        raise CheckFailed("behind the box the window does not show the play: no ground at (0,448); "
+                          "%d of its %d pixels are black" % (black, W * H))
     close_message_box(game, box)
 
     deadline = time.monotonic() + 10

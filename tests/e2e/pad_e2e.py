@@ -98,6 +98,53 @@ def case_pad_pulled_out(case, pics):
     wait_at_rest(game, pics, objects, "the fly at rest once the pad is pulled out", timeout=10)
 
 
+# Opens the pad as the library does, through the preloaded shim, and says which buttons it holds
+# whenever asked: "open", "reopen" (the library's look for pads), "read" (all there is).
+PAD_READER = r"""
+import ctypes, struct, sys
+libc = ctypes.CDLL(None, use_errno=True)
+fd, held = -1, 0
+for line in sys.stdin:
+    what = line.strip()
+    if what in ("open", "reopen"):
+        if fd >= 0:
+            libc.close(fd)
+        fd = libc.open(b"/dev/input/js0", 0o4000)
+        held = 0
+    buf = ctypes.create_string_buffer(8)
+    while libc.read(fd, buf, 8) == 8:
+        _, value, kind, number = struct.unpack("<IhBB", buf.raw)
+        if kind & 1:
+            held = held | (1 << number) if value else held & ~(1 << number)
+    print(held, flush=True)
+"""
+
+
+def case_pad_reopened(case, _pics):
+    # The library opens the pad again every two seconds. A release written just before, and not
+    # read yet, must still be a release once it is read (it was undone by the state reported at
+    # the opening, and the A held for ever: seen once under load as a fly that never jumped).
+    pad = Pad(case)
+    reader = subprocess.Popen([sys.executable, "-c", PAD_READER], env=case.x.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    STARTED.append(reader)
+
+    def ask(what):
+        reader.stdin.write(what + "\n")
+        reader.stdin.flush()
+        return int(reader.stdout.readline())
+
+    pad.button(PAD_A, True)
+    if ask("open") != 1 << PAD_A:
+        raise CheckFailed("A pressed is not read as held")
+    pad.button(PAD_A, False)
+    after = ask("reopen")
+    reader.stdin.close()
+    reader.wait(10)
+    if after != 0:
+        raise CheckFailed("A let go before the pad was opened again reads as held: buttons %#x" % after)
+
+
 def focus_elsewhere(game):
     """Opens another window and gives it the focus."""
     other = subprocess.Popen(["xmessage", "-title", "another window", "-geometry", "+700+600", "elsewhere"],
@@ -148,6 +195,7 @@ CASES = {
     "pad_on_title": case_pad_on_title,
     "pad_plugged_later": case_pad_plugged_later,
     "pad_pulled_out": case_pad_pulled_out,
+    "pad_reopened": case_pad_reopened,
     "focus_in_play": case_focus_in_play,
     "focus_after_game_over": case_focus_after_game_over,
     "tap_on_play": case_tap_on_play,

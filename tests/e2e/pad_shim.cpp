@@ -21,6 +21,9 @@ int pad_fd = -1;
 const int pad_axes = 8, pad_buttons = 11;
 int16_t axis_value[pad_axes];
 int16_t button_value[pad_buttons];
+// The pad's state at the last opening, read ahead of the FIFO.
+js_event init_events[pad_axes + pad_buttons];
+int init_count = 0, init_next = 0;
 
 template <typename F>
 F real(const char* name) {
@@ -44,19 +47,30 @@ extern "C" int open(const char* path, int flags, ...) {
     const int fd = real_open(fifo, O_RDWR | O_NONBLOCK);
     if (fd < 0) return fd;
     pad_fd = fd;
-    // Its state so far, ahead of whatever the test writes next.
+    // Its state so far is read first, ahead of what the FIFO holds: the events the test wrote and
+    // the game has not read yet come after it, as they happened after it. (Written into the
+    // FIFO, the state would come after them: a release not yet read was undone by the A still
+    // held in the state, and the A stayed held for ever.)
+    init_count = 0;
     for (int k = 0; k < pad_axes + pad_buttons; ++k) {
         const bool axis = k < pad_axes;
         const int n = axis ? k : k - pad_axes;
         js_event e{0, axis ? axis_value[n] : button_value[n],
                    static_cast<uint8_t>(JS_EVENT_INIT | (axis ? JS_EVENT_AXIS : JS_EVENT_BUTTON)), static_cast<uint8_t>(n)};
-        if (e.value != 0 && write(fd, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) break;
+        if (e.value != 0) init_events[init_count++] = e;
     }
+    init_next = 0;
     return fd;
 }
 
 extern "C" ssize_t read(int fd, void* buf, size_t count) {
     static const auto real_read = real<ssize_t (*)(int, void*, size_t)>("read");
+    if (fd == pad_fd && fd >= 0 && init_next < init_count && count >= sizeof(js_event)) {
+        size_t n = 0;
+        for (; init_next < init_count && (n + 1) * sizeof(js_event) <= count; ++n)
+            static_cast<js_event*>(buf)[n] = init_events[init_next++];
+        return static_cast<ssize_t>(n * sizeof(js_event));
+    }
     const ssize_t got = real_read(fd, buf, count);
     if (fd != pad_fd || fd < 0 || got <= 0) return got;
     const js_event* e = static_cast<const js_event*>(buf);

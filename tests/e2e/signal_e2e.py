@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Signals and a lost display, in a private X server (Xvfb): the game and the level editor are
 started again and again, brought to a state (the title, play, a message box open, editing, a
-test play) and sent SIGTERM, SIGINT or SIGHUP; each must end through its own clean-up with exit
+test play, or a step of the game's start-up) and sent SIGTERM, SIGINT or SIGHUP; each must end through its own clean-up with exit
 status 128 + the signal's number, its message box closed with it. Then the X server itself is
 ended during play: the game must be gone promptly with one line on stderr and a plain failure
 status (not a signal).
@@ -178,7 +178,38 @@ def case_display_lost(case, pics):
             STARTED.remove(p)
 
 
+# The steps of the game's start-up a signal is sent at (see signal_shim.cpp): the library's
+# start, with the display open and its own handlers in place, where a signal once ended the game
+# by SIGABRT; the pictures; the first and the last level.
+STARTUP_STEPS = (("the library's start", "display"), ("loading the goal picture", "open:goal.bmp"),
+                 ("loading the sprite archive", "open:datafile.dat"),
+                 ("loading the first level", "open:Level1.kmp"), ("loading the last level", "open:Level8.kmp"))
+
+
+def case_signals_at_startup(case, _pics):
+    # Every step with every signal: the shim sends it from inside the game, at the step, as kill
+    # would from outside; the mark it leaves shows the step was reached.
+    for i, (label, step) in enumerate(STARTUP_STEPS):
+        for sig in SIGNALS:
+            run_case = Run(case, "run%02d-%s" % (i + 1, sig.name))
+            mark = os.path.join(run_case.dir, "signal-sent")
+            env = dict(case.x.env, LD_PRELOAD=case.args.signal_shim, WINGLESS_TEST_SIGNAL_AT=step,
+                       WINGLESS_TEST_SIGNAL=str(int(sig)), WINGLESS_TEST_SIGNAL_SENT=mark)
+            # The shim comes before the sanitizers' runtime in a sanitized build.
+            env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
+            game = Game(run_case, env=env)
+            what = "%s during %s" % (sig.name, label)
+            expect_signal_exit(game.proc, sig, what, lambda: game.stderr_text() or "(none)")
+            if not os.path.exists(mark):
+                raise CheckFailed("%s: the game ended with status %d but never reached that step" %
+                                  (what, game.proc.returncode))
+            expect_no_box_left(case.x, what)
+            print("     %s: status %d" % (what, game.proc.returncode), flush=True)
+            STARTED.remove(game.proc)
+
+
 CASES = {
+    "signals_at_startup": case_signals_at_startup,
     "signals_game": case_signals_game,
     "signals_editor": case_signals_editor,
     "display_lost": case_display_lost,
@@ -191,6 +222,7 @@ def arguments(ap):
     ap.add_argument("--runs", type=int, default=20, help="starts and signals of the game")
     ap.add_argument("--editor-runs", type=int, default=12, help="starts and signals of the editor")
     ap.add_argument("--lost-runs", type=int, default=6, help="X servers ended under the game")
+    ap.add_argument("--signal-shim", type=os.path.abspath, help="the library that sends the signals at start-up")
 
 
 if __name__ == "__main__":

@@ -41,10 +41,10 @@ OBJ_ROBOT = 6
 # The game in its window
 
 class Game:
-    def __init__(self, case, removed=(), levels=None, command=None, cwd=None, broken=None):
+    def __init__(self, case, removed=(), levels=None, command=None, cwd=None, broken=None, env=None):
         """Starts the game in the case's copy of the content (without the removed files, with the
         levels given as {file name: text}, the broken files damaged by {file name: function of its
-        path}), or runs command in cwd instead."""
+        path}), or runs command in cwd instead; env replaces the X server's environment."""
         self.case, self.x = case, case.x
         self.dir = case.content
         if command is None:
@@ -59,7 +59,7 @@ class Game:
         self.err_path = os.path.join(case.dir, "game.err")
         self.err = open(self.err_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(command or [case.args.game], cwd=cwd or self.dir, env=self.x.env,
+        self.proc = subprocess.Popen(command or [case.args.game], cwd=cwd or self.dir, env=env or self.x.env,
                                      stdout=self.out, stderr=self.err, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
@@ -1018,27 +1018,23 @@ def case_installed(case, pics):
 
 
 def game_under(launcher_pid, timeout=15):
-    """The game the launcher started: its child process."""
+    """The game the launcher started: the launcher's own process, once the game has taken its
+    place."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
-            with open("/proc/%d/task/%d/children" % (launcher_pid, launcher_pid)) as f:
-                kids = [int(p) for p in f.read().split()]
+            if os.path.basename(os.path.realpath("/proc/%d/exe" % launcher_pid)) == "wingless":
+                return launcher_pid
         except OSError:
-            kids = []
-        for p in kids:
-            try:
-                if os.path.basename(os.path.realpath("/proc/%d/exe" % p)) == "wingless":
-                    return p
-            except OSError:
-                pass
+            pass
         time.sleep(0.1)
     raise CheckFailed("the launcher started no game")
 
 
 def case_package_folder(case, pics):
     """The Debian package unpacked, its launcher given a folder of the player's levels: the game
-    plays them, the packaged ones filling the missing numbers, and leaves no file behind."""
+    plays copies of them, the packaged ones filling the missing numbers, and leaves no file
+    behind."""
     debs = glob.glob(os.path.join(case.args.package or "", "wingless_*.deb"))
     if len(debs) != 1:
         raise CheckFailed("--package must hold the one built package, found %s" % debs)
@@ -1058,18 +1054,25 @@ def case_package_folder(case, pics):
                           cwd=elsewhere)
     work = os.readlink("/proc/%d/cwd" % game_under(game.proc.pid))
     data = os.path.join(dest, "usr", "share", "games", "wingless")
-    got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level1.kmp", "Level2.kmp", "datafile.dat")}
-    want = {"Level1.kmp": os.path.realpath(os.path.join(mine, "Level1.kmp")),
-            "Level2.kmp": os.path.realpath(os.path.join(data, "Level2.kmp")),
+    got = {n: os.path.realpath(os.path.join(work, n)) for n in ("Level2.kmp", "datafile.dat")}
+    want = {"Level2.kmp": os.path.realpath(os.path.join(data, "Level2.kmp")),
             "datafile.dat": os.path.realpath(os.path.join(data, "datafile.dat"))}
     if got != want:
         raise CheckFailed("the game plays %s, expected %s" % (got, want))
+    # The player's level is played as a copy of what was checked.
+    with open(os.path.join(work, "Level1.kmp"), "rb") as played, open(os.path.join(mine, "Level1.kmp"), "rb") as own:
+        if played.read() != own.read():
+            raise CheckFailed("the game's Level1.kmp is not the player's")
     # Play: the fly falls to the player's level's start, not to the shipped first level's.
     _, objects = read_level(os.path.join(mine, "Level1.kmp"))
     game.point(150, 220)
     game.xdo("click", 1)
     wait_at_rest(game, pics, objects, "the fly at rest on the player's first level", timeout=15)
     close_to_exit(game, "the close button during play")
+    # The private folder goes a moment after the game.
+    deadline = time.monotonic() + 20
+    while os.listdir(tmp) and time.monotonic() < deadline:
+        time.sleep(0.1)
     if os.listdir(elsewhere) or os.listdir(tmp) or os.listdir(mine) != ["Level1.kmp"]:
         raise CheckFailed("files left behind: %s %s %s" % (os.listdir(elsewhere), os.listdir(tmp), os.listdir(mine)))
 

@@ -8,6 +8,8 @@ what lintian and the desktop's validators say of it, and that it builds the same
     check_package.py lintian OUT_DIR             lintian says nothing but the sign texts' spelling
     check_package.py metadata OUT_DIR            the AppStream and desktop files pass their validators
     check_package.py twice SOURCE_DIR WORK_DIR   two fresh build trees give the same bytes
+    check_package.py tools SOURCE_DIR CMAKE_ROOT every program the packaging looks for comes with
+                                                 what scripts/setup.sh --package installs
 """
 
 import glob
@@ -272,6 +274,47 @@ def twice(source, work):
           (os.path.getsize(debs[0]), when))
 
 
+def looked_for(path):
+    """The programs a CMake file looks for with find_program."""
+    text = open(path).read()
+    return set(re.findall(r"find_program\(\s*\w+\s+(?:NAMES\s+)?([\w.+-]+)", text))
+
+
+def tools(source, cmake_root):
+    # CPack's DEB generator and the project's own packaging rules, on a fresh system: each
+    # program must come from a package setup.sh installs, or one those depend on, or an
+    # essential one.
+    files = [os.path.join(cmake_root, "Modules", "Internal", "CPack", "CPackDeb.cmake")] + \
+        [os.path.join(source, "cmake", f) for f in ("install.cmake", "buildflags.cmake", "package_date.cmake")]
+    programs = set()
+    for f in files:
+        programs |= looked_for(f)
+    if "file" not in programs or "dpkg-shlibdeps" not in programs:
+        fail("found only %s in %s: where CPack looks for its programs has changed" % (sorted(programs), files))
+    listed = run([os.path.join(source, "scripts", "setup.sh"), "--list", "--package"]).split()
+    depends = run(["apt-cache", "depends", "--recurse", "--installed", "--no-recommends", "--no-suggests",
+                   "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances"] + listed)
+    given = set(listed) | {re.sub(r":\w+$", "", w) for w in re.findall(r"^\s*(?:\|?(?:Pre)?Depends: )?<?([\w.+:-]+)>?$",
+                                                                      depends, re.M)}
+    missing = []
+    for program in sorted(programs):
+        path = shutil.which(program)
+        if path is None:
+            missing.append("%s (not installed here, so its package is unknown)" % program)
+            continue
+        owner = subprocess.run(["dpkg", "-S", os.path.realpath(path)], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True).stdout.split(":")[0]
+        if not owner:
+            owner = subprocess.run(["dpkg", "-S", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   text=True).stdout.split(":")[0]
+        essential = run(["dpkg-query", "-W", "-f", "${Essential}", owner]).strip() == "yes" if owner else False
+        if owner not in given and not essential:
+            missing.append("%s (package %s)" % (program, owner or "unknown"))
+    if missing:
+        fail("setup.sh --package does not install what the packaging needs: %s" % ", ".join(missing))
+    print("every program the packaging looks for is installed: %s" % ", ".join(sorted(programs)))
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "build":
         build(sys.argv[2], sys.argv[3])
@@ -283,6 +326,8 @@ def main():
         metadata(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "twice":
         twice(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "tools":
+        tools(sys.argv[2], sys.argv[3])
     else:
         print(__doc__, file=sys.stderr)
         return 2
