@@ -263,12 +263,12 @@ int run(int argc, char** argv) {
         // tick at most in a test play, and the rest of the machine left to the searches.
         wait_for_wake();
         const auto now = std::chrono::steady_clock::now();
-        const int k = running(s.route_job) ? 1 : 0;
+        const int k = running(s.search.job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();
         if (changed) ++frames[k];
         last = now;
         if (stats && k != searching) {
-            if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.route_line.c_str(),
+            if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.search.line.c_str(),
                                      std::chrono::duration<double>(now - search_began).count());
             search_began = now;
             searching = k;
