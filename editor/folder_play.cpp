@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/folder_play.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
+#include "editor/platform/game_start.h"
 #include "editor/session_parts.h"
 
 namespace editor_ui {
@@ -25,10 +20,9 @@ std::string folder_name(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// P: the folder's levels in the game, from the first, through the game's launcher; this level
-// is saved first.
+// P: the folder's levels in the game, from the first; this level is saved first.
 void play_folder(EditSession& ui) {
-    // One game at a time: it is waited for by its id.
+    // One game at a time: it is heard ending by its id.
     if (ui.folder_play.pid > 0) {
         ui.message = "the game is still running: close it, then P plays the folder again";
         return;
@@ -40,26 +34,16 @@ void play_folder(EditSession& ui) {
             return;
         }
     }
-    const char* launcher = std::getenv("WINGLESS_PLAY");
-    if (launcher == nullptr || launcher[0] == '\0') {
-        ui.message = "P needs the game's launcher: the installed editor names it (WINGLESS_PLAY)";
-        return;
-    }
-    std::string folder = folder_name(ui.ed.path);
-    std::vector<char*> argv = {const_cast<char*>(launcher), &folder[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, launcher, nullptr, nullptr, argv.data(), environ) != 0) {
-        ui.message = std::string("the game could not be started: ") + launcher;
-        return;
-    }
-    ui.folder_play.pid = pid;
+    const std::string folder = folder_name(ui.ed.path);
+    const long long game = start_game_on(folder, ui.message);
+    if (game == 0) return;
+    ui.folder_play.pid = game;
     ui.message = "the game plays " + folder + " from Level1.kmp (shipped levels fill the numbers missing)";
     if (set_number(ui.ed.path) == 0) ui.message += "; this level is not one of them: name it Level1.kmp to Level8.kmp";
 }
 
 void hear_game_end(EditSession& s) {
-    int status = 0;
-    if (s.folder_play.pid > 0 && waitpid(s.folder_play.pid, &status, WNOHANG) == s.folder_play.pid) {
+    if (s.folder_play.pid > 0 && game_ended(s.folder_play.pid)) {
         s.folder_play.pid = 0;
         s.message = "the game ended";
     }

@@ -7,7 +7,7 @@
 struct EditSession;
 
 struct FolderPlay {
-    int pid = 0;  // the game started with P, until it ends
+    long long pid = 0;  // the game started with P (its id from the platform), until it ends
 };
 
 namespace editor_ui {

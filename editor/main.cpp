@@ -8,8 +8,6 @@
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
 // first level of the player's own folder is opened (made on the first save).
 #include <allegro.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "editor/platform/folders.h"
 #include "editor/session.h"
 #include "main/game.h"
 #include "main/library_input.h"
@@ -182,9 +181,9 @@ int run(int argc, char** argv) {
     }
     if (path.empty()) path = user_level_dir() + "/Level1.kmp";
     // The pictures are read in the content directory; the level stays named as it was given.
-    const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (started_in < 0) return fail("the current directory");
-    if (!content.empty() && chdir(content.c_str()) != 0) {
+    HeldFolder* started_in = hold_current_folder();
+    if (started_in == nullptr) return fail("the current directory");
+    if (!content.empty() && !enter_folder(content)) {
         std::fprintf(stderr, "wingless-edit: no content directory %s\n", content.c_str());
         return 1;
     }
@@ -206,8 +205,7 @@ int run(int argc, char** argv) {
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, edit_win_w, edit_win_h, 0, 0) != 0) return fail("the 800x600 window");
     const int pictures = load_sprite_set(g);
-    if (fchdir(started_in) != 0) return fail("the directory it was started in");
-    close(started_in);
+    if (!return_to_folder(started_in)) return fail("the directory it was started in");
     if (pictures < 0) {
         std::fprintf(stderr,
                      "wingless-edit: the game's pictures are not in %s: run the editor in a content directory "

@@ -4,8 +4,8 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <ctime>
 
+#include "editor/platform/clock.h"
 #include "editor/session_parts.h"
 
 namespace editor_ui {
@@ -13,14 +13,6 @@ namespace editor_ui {
 namespace {
 
 const int keep_every = 90;  // ticks between two keepings of the unsaved changes (3 s)
-
-std::string clock_time(long long when) {
-    const time_t t = static_cast<time_t>(when);
-    struct tm local;
-    char text[32] = "?";
-    if (localtime_r(&t, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
 
 }  // namespace
 
@@ -30,7 +22,7 @@ void offer_input(EditSession& ui, int k) {
         ui.recovery.offering = false;
         replace_level(ui.ed, ui.recovery.level);
         adopt_kept(ui.ed, ui.recovery.file);  // the recovery file holds this state
-        after_edit(ui, true, "restored the unsaved changes kept at " + clock_time(ui.recovery.when) + " (Ctrl+Z: the file's level)");
+        after_edit(ui, true, "restored the unsaved changes kept at " + local_time_text(ui.recovery.when) + " (Ctrl+Z: the file's level)");
     } else if (k == KEY_D) {
         ui.recovery.offering = false;
         drop_kept_file(ui.recovery.file);
@@ -47,7 +39,7 @@ void keep_in_time(EditSession& s) {
 
 void draw_offer(EditSession& ui, BITMAP* f) {
     draw_prompt(f, "Unsaved changes were kept",
-                {short_name(ui.ed.path) + " was left with unsaved changes at " + clock_time(ui.recovery.when) + ".",
+                {short_name(ui.ed.path) + " was left with unsaved changes at " + local_time_text(ui.recovery.when) + ".",
                  "", "R    restore them (Ctrl+Z goes back to the file)", "D    throw them away"});
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -396,7 +397,7 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     destroy_bitmap(before);
 }
 
-int no_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+std::string no_thread(SystemThread*&, void (*)(void*), void*) { return std::strerror(EAGAIN); }
 
 // With no thread to be had, the editor says so where the answers would be, and goes on editing.
 TEST_F(Session, WithNoThreadTheChecksSayTheyDidNotRunAndEditingGoesOn) {
@@ -417,8 +418,8 @@ TEST_F(Session, WithNoThreadTheChecksSayTheyDidNotRunAndEditingGoesOn) {
     EXPECT_FALSE(s.search.shown);
     draw_session(s);
     // Threads again: the next change is checked and searched as usual.
-    s.checks.job.start_thread = pthread_create;
-    s.search.job.start_thread = pthread_create;
+    s.checks.job.start_thread = start_thread;
+    s.search.job.start_thread = start_thread;
     keys({ctrl(KEY_Z)});
     ASSERT_EQ(objects().size(), count);
     ASSERT_TRUE(frames_until([&] { return s.checks.known && !running(s.search.job); }));
