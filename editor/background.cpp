@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/background.h"
 
-#include <cstring>
 #include <utility>
 
 Background::~Background() { end_background(*this); }
@@ -18,8 +17,8 @@ void cancel_background(Background& b) {
 namespace {
 
 void join(Run& r) {
-    if (r.joinable) pthread_join(r.thread, nullptr);
-    r.joinable = false;
+    if (r.thread != nullptr) join_thread(r.thread);
+    r.thread = nullptr;
 }
 
 // What a thread is handed: it owns this and frees it.
@@ -28,12 +27,11 @@ struct Task {
     Work work;
 };
 
-void* run_task(void* arg) {
+void run_task(void* arg) {
     Task* t = static_cast<Task*>(arg);
     t->work(t->job->answer, t->job->cancel);
     t->job->finished.store(true);
     delete t;
-    return nullptr;
 }
 
 }  // namespace
@@ -49,13 +47,11 @@ void start_background(Background& b, Work work) {
     auto job = std::make_shared<Job>();
     b.current.job = job;
     Task* task = new Task{job, std::move(work)};
-    const int error = b.start_thread(&b.current.thread, nullptr, run_task, task);
-    if (error == 0) {
-        b.current.joinable = true;
-        return;
-    }
+    const std::string error = b.start_thread(b.current.thread, run_task, task);
+    if (error.empty()) return;
+    b.current.thread = nullptr;
     delete task;
-    job->answer.unstarted = std::string("no thread to run it on (") + std::strerror(error) + ")";
+    job->answer.unstarted = "no thread to run it on (" + error + ")";
     job->finished.store(true);
 }
 

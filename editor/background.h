@@ -6,14 +6,13 @@
 // own, its answer dropped, while the editor goes on drawing.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/platform/threads.h"
 #include "levelkit/levelkit.h"
 
 struct RouteAnswer {
@@ -43,18 +42,17 @@ struct Job {
 
 struct Run {
     std::shared_ptr<Job> job;
-    pthread_t thread{};
-    bool joinable = false;  // false when the thread could not be started
+    SystemThread* thread = nullptr;  // null when the thread could not be started, or once joined
 };
 
-// pthread_create's form: a test puts one that fails in its place.
-using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+// start_thread's form: a test puts one that fails in its place.
+using ThreadStarter = std::string (*)(SystemThread*& thread, void (*run)(void*), void* arg);
 
 struct Background {
     Run current;
     std::vector<Run> ending;  // cancelled, still winding down: joined once finished
     Answer answer;            // the last run's, once poll_background said BG_DONE
-    ThreadStarter start_thread = pthread_create;
+    ThreadStarter start_thread = ::start_thread;
     ~Background();
 };
 

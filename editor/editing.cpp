@@ -2,13 +2,9 @@
 #include "editor/editing.h"
 
 #include <allegro.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -16,6 +12,8 @@
 #include <functional>
 #include <sstream>
 
+#include "editor/platform/files.h"
+#include "editor/platform/folders.h"
 #include "levelkit/levelkit.h"
 #include "play/play.h"
 
@@ -23,13 +21,6 @@ namespace {
 
 const size_t none = static_cast<size_t>(-1);
 const char* const save_as_hint = "; Ctrl+Shift+S saves it under another name";
-
-std::string home_based(const char* variable, const std::string& fallback) {
-    const char* v = std::getenv(variable);
-    if (v != nullptr && v[0] == '/') return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/" + fallback;
-}
 
 std::string folder_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -41,28 +32,10 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a whole file by a rename, so a reader never sees half of it.
-bool write_whole(const std::string& path, const std::string& text, mode_t mode) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(&tmp[0]);
-    if (fd < 0) return false;
-    const bool written = write_all(fd, text) && fchmod(fd, mode) == 0;
-    if (close(fd) != 0 || !written || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+// Writes a whole file by a rename, so a reader never sees half of it; only its owner reads it.
+bool write_whole(const std::string& path, const std::string& text) {
+    std::string tmp, why;
+    return write_beside(path, text, private_file_permissions(), false, tmp, why) == WRITTEN && replace_with(tmp, path, why);
 }
 
 void put_start(EditLevel& l) {
@@ -136,10 +109,7 @@ bool holds(const std::string& path, const std::string& text) {
     return !path.empty() && file_text(path, now) && now == text;
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return entry_exists(path); }
 
 // Recovery files: the level's own name first, then the same with .2 to .9 for other sessions.
 const int recovery_slots = 9;
@@ -170,9 +140,8 @@ bool unsaved(const Editor& e) { return e.saved_at != e.at; }
 int open_level(Editor& e, const std::string& path, std::string& message) {
     e = Editor{};
     e.path = path;
-    struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    const FileFacts there = file_facts(path);
+    if (there.folder) {
         e.file_exists = true;
         e.may_overwrite = false;
         message = path + " is a directory, not a level file: it will not be overwritten";
@@ -186,7 +155,7 @@ int open_level(Editor& e, const std::string& path, std::string& message) {
         return OPEN_NEW;
     }
     e.file_exists = true;
-    if (status == LOAD_BAD_COUNT && exists && S_ISREG(st.st_mode) && st.st_size == 0) {
+    if (status == LOAD_BAD_COUNT && there.plain && there.size == 0) {
         message = path + " is empty: a new level";
         return OPEN_NEW;
     }
@@ -421,59 +390,44 @@ bool save_level(Editor& e, std::string& message, bool replace_changed) {
     }
     // Through a link to the file it points at, so the link stays a link.
     std::string target = e.path;
-    // A new file as any program makes one: what the player's umask allows of rw for everyone.
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat st;
-    if (stat(e.path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
+    // A new file as any program makes one.
+    unsigned mode = new_file_permissions();
+    const FileFacts there = file_facts(e.path);
+    if (there.exists) {
+        if (!there.plain) {
             message = "not saved: " + e.path + " is not a plain file";
             return false;
         }
-        mode = st.st_mode & 07777;
+        mode = there.permissions;
         // The owner's write bit too: the administrator may write anything, but a file made
         // read-only was made so on purpose.
-        if ((mode & 0222) == 0 || access(e.path.c_str(), W_OK) != 0) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
-            message = "not saved: " + e.path + " is read-only (mode " + octal + ")" + save_as_hint;
+        if (read_only(mode) || !may_write(e.path)) {
+            message = "not saved: " + e.path + " is read-only (" + permissions_text(mode) + ")" + save_as_hint;
             return false;
         }
-        if (char* real = realpath(e.path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        const std::string real = real_path(e.path);
+        if (!real.empty()) target = real;
     }
     // The player's level folder is made on the first save.
     if (!make_dirs(folder_of(target))) {
-        message = "not saved: cannot make the folder " + folder_of(target) + ": " + std::strerror(errno) + save_as_hint;
+        message = "not saved: cannot make the folder " + folder_of(target) + ": " + last_error() + save_as_hint;
         return false;
     }
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkstemp(&tmp[0]);
-    if (fd < 0) {
-        message = "not saved: cannot write beside " + target + ": " + std::strerror(errno) + save_as_hint;
-        return false;
-    }
-    const bool written = write_all(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    const int write_errno = errno;
-    if (close(fd) != 0 || !written) {
-        unlink(tmp.c_str());
-        message = "not saved: cannot write " + tmp + ": " + std::strerror(write_errno);
+    std::string tmp, fault;
+    const int written = write_beside(target, text, mode, true, tmp, fault);
+    if (written != WRITTEN) {
+        message = "not saved: " + fault + (written == NOT_MADE ? save_as_hint : "");
         return false;
     }
     // What the game will read, read as the game reads it, before the old file is replaced.
     std::vector<object> back;
     if (read_level(tmp, back) != LOAD_OK || !same_objects(back, l.objects)) {
-        unlink(tmp.c_str());
+        remove_file(tmp);
         message = "not saved: the written level does not read back the same";
         return false;
     }
-    if (rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        unlink(tmp.c_str());
-        message = "not saved: cannot replace " + target + ": " + std::strerror(err);
+    if (!replace_with(tmp, target, fault)) {
+        message = "not saved: " + fault;
         return false;
     }
     e.saved_at = e.at;
@@ -489,17 +443,14 @@ bool save_level(Editor& e, std::string& message, bool replace_changed) {
 bool make_dirs(const std::string& dir) {
     for (size_t at = 1; at <= dir.size(); ++at) {
         if (at < dir.size() && dir[at] != '/') continue;
-        const std::string part = dir.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (!make_folder(dir.substr(0, at))) return false;
     }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return file_facts(dir).folder;
 }
 
 bool other_file_at(const Editor& e, const std::string& path) {
-    struct stat there, own;
-    if (stat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return false;
-    return stat(e.path.c_str(), &own) != 0 || own.st_dev != there.st_dev || own.st_ino != there.st_ino;
+    const FileFacts there = file_facts(path);
+    return there.exists && !there.folder && !same_file(e.path, path);
 }
 
 bool save_as(Editor& e, const std::string& path, std::string& message, bool replace) {
@@ -507,14 +458,14 @@ bool save_as(Editor& e, const std::string& path, std::string& message, bool repl
         message = "not saved: the level needs a file name";
         return false;
     }
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    const FileFacts there = file_facts(path);
+    if (there.exists) {
         std::vector<object> list;
-        if (S_ISDIR(st.st_mode)) {
+        if (there.folder) {
             message = "not saved: " + path + " is a folder";
             return false;
         }
-        const int status = st.st_size > 0 ? read_level(path, list) : LOAD_OK;
+        const int status = there.size > 0 ? read_level(path, list) : LOAD_OK;
         if (status != LOAD_OK) {
             message = "not saved: " + path + " is a file the game does not read as a level: it is left as it is";
             return false;
@@ -527,7 +478,7 @@ bool save_as(Editor& e, const std::string& path, std::string& message, bool repl
     }
     const std::string dir = folder_of(path);
     if (!make_dirs(dir)) {
-        message = "not saved: cannot make the folder " + dir + ": " + std::strerror(errno);
+        message = "not saved: cannot make the folder " + dir + ": " + last_error();
         return false;
     }
     const std::string old_path = e.path;
@@ -544,7 +495,7 @@ bool save_as(Editor& e, const std::string& path, std::string& message, bool repl
     return true;
 }
 
-std::string user_level_dir() { return home_based("XDG_DATA_HOME", ".local/share") + "/wingless/levels"; }
+std::string user_level_dir() { return user_level_folder(); }
 
 bool append_utf8(std::string& s, int c) {
     if (c < 32 || c == 127 || (c >= 0x80 && c < 0xa0) || (c >= 0xd800 && c < 0xe000) || c > 0x10ffff) return false;
@@ -632,17 +583,15 @@ std::string proposed_name(const Editor& e) {
         name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "-edited.kmp";
     }
     const std::string dir = folder_of(e.path);
-    if (access(dir.c_str(), W_OK) == 0) return dir == "." && e.path.find('/') == std::string::npos ? name : dir + "/" + name;
+    if (may_write(dir)) return dir == "." && e.path.find('/') == std::string::npos ? name : dir + "/" + name;
     return user_level_dir() + "/" + name;
 }
 
 std::string recovery_file(const std::string& level_path) {
     // Named after the level's whole path, so two levels of the same name keep apart.
     std::string full = level_path;
-    if (char* real = realpath(folder_of(level_path).c_str(), nullptr)) {
-        full = std::string(real) + "/" + base_name(level_path);
-        std::free(real);
-    }
+    const std::string real = real_path(folder_of(level_path));
+    if (!real.empty()) full = real + "/" + base_name(level_path);
     std::string name;
     for (const char c : full) {
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
@@ -658,7 +607,7 @@ std::string recovery_file(const std::string& level_path) {
         std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(full));
         name = std::string(hash) + "-" + name.substr(name.size() - 180);
     }
-    return home_based("XDG_STATE_HOME", ".local/state") + "/wingless/recovery/" + name;
+    return recovery_folder() + "/" + name;
 }
 
 bool keep_unsaved(Editor& e) {
@@ -678,7 +627,7 @@ bool keep_unsaved(Editor& e) {
         if (file.empty()) return false;
     }
     const std::string text = level_text(current(e), e.header, e.notes);
-    if (!make_dirs(folder_of(file)) || !write_whole(file, text, 0600)) return false;
+    if (!make_dirs(folder_of(file)) || !write_whole(file, text)) return false;
     e.kept_file = file;
     e.kept_text = text;
     e.kept_at = e.at;
@@ -690,7 +639,7 @@ bool kept_now(const Editor& e) { return e.kept_at == e.at && holds(e.kept_file, 
 std::string kept_file_name(const Editor& e) { return e.kept_file.empty() ? recovery_file(e.path) : e.kept_file; }
 
 void drop_own_kept(Editor& e) {
-    if (holds(e.kept_file, e.kept_text)) unlink(e.kept_file.c_str());
+    if (holds(e.kept_file, e.kept_text)) remove_file(e.kept_file);
     e.kept_file.clear();
     e.kept_text.clear();
 }
@@ -698,14 +647,14 @@ void drop_own_kept(Editor& e) {
 bool kept_level(const std::string& level_path, EditLevel& out, long long& when, std::string* file) {
     for (int k = 1; k <= recovery_slots; ++k) {
         const std::string name = recovery_slot(level_path, k);
-        struct stat st;
+        const FileFacts facts = file_facts(name);
         std::vector<object> list;
-        if (stat(name.c_str(), &st) != 0 || read_level(name, list) != LOAD_OK || list.empty()) continue;
+        if (!facts.exists || read_level(name, list) != LOAD_OK || list.empty()) continue;
         out = EditLevel{};
         out.objects = list;
         out.start_x = list[0].playerx;
         out.start_y = list[0].playery;
-        when = static_cast<long long>(st.st_mtime);
+        when = facts.modified;
         if (file != nullptr) *file = name;
         return true;
     }
@@ -717,7 +666,7 @@ void adopt_kept(Editor& e, const std::string& file) {
     e.kept_at = file_text(file, e.kept_text) ? e.at : none;
 }
 
-void drop_kept_file(const std::string& file) { unlink(file.c_str()); }
+void drop_kept_file(const std::string& file) { remove_file(file); }
 
 bool file_holds(const std::string& path, const std::string& text) { return holds(path, text); }
 

@@ -8,8 +8,6 @@
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
 // first level of the player's own folder is opened (made on the first save).
 #include <allegro.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "editor/platform/folders.h"
 #include "editor/session.h"
 #include "main/game.h"
 #include "main/library_input.h"
@@ -182,9 +181,9 @@ int run(int argc, char** argv) {
     }
     if (path.empty()) path = user_level_dir() + "/Level1.kmp";
     // The pictures are read in the content directory; the level stays named as it was given.
-    const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (started_in < 0) return fail("the current directory");
-    if (!content.empty() && chdir(content.c_str()) != 0) {
+    HeldFolder* started_in = hold_current_folder();
+    if (started_in == nullptr) return fail("the current directory");
+    if (!content.empty() && !enter_folder(content)) {
         std::fprintf(stderr, "wingless-edit: no content directory %s\n", content.c_str());
         return 1;
     }
@@ -207,8 +206,7 @@ int run(int argc, char** argv) {
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, edit_win_w, edit_win_h, 0, 0) != 0) return fail("the 800x600 window");
     const int pictures = load_sprite_set(g);
-    if (fchdir(started_in) != 0) return fail("the directory it was started in");
-    close(started_in);
+    if (!return_to_folder(started_in)) return fail("the directory it was started in");
     if (pictures < 0) {
         std::fprintf(stderr,
                      "wingless-edit: the game's pictures are not in %s: run the editor in a content directory "
@@ -264,12 +262,12 @@ int run(int argc, char** argv) {
         // tick at most in a test play, and the rest of the machine left to the searches.
         wait_for_wake();
         const auto now = std::chrono::steady_clock::now();
-        const int k = running(s.route_job) ? 1 : 0;
+        const int k = running(s.search.job) ? 1 : 0;
         seconds[k] += std::chrono::duration<double>(now - last).count();
         if (changed) ++frames[k];
         last = now;
         if (stats && k != searching) {
-            if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.route_line.c_str(),
+            if (k == 0) std::fprintf(stderr, "wingless-edit: %s after %.2f s\n", s.search.line.c_str(),
                                      std::chrono::duration<double>(now - search_began).count());
             search_began = now;
             searching = k;

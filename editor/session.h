@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/background.h"
+#include "editor/drag.h"
 #include "editor/editing.h"
+#include "editor/folder_play.h"
+#include "editor/prompts.h"
+#include "editor/recovery.h"
+#include "editor/search_view.h"
+#include "editor/selection.h"
+#include "editor/test_play.h"
 
 struct BITMAP;
 struct GameState;
@@ -33,79 +39,27 @@ struct EditInput {
     int ticks = 0;                   // update ticks owed since the last frame (30 a second)
 };
 
-// A level left with PgUp or PgDn, its unsaved changes kept in a recovery file for its next opening.
-struct KeptLevel {
-    std::string level, file, text;
-};
-
-enum { DRAG_NONE, DRAG_PENDING, DRAG_OBJECT, DRAG_START, DRAG_PAINT, DRAG_RECT };
-enum {
-    REPLACE_NONE,
-    REPLACE_OTHER_FILE,   // Save As names another file that is there
-    REPLACE_CHANGED_FILE  // the level's file was changed by someone else since it was read
-};
-
+// The session's parts, each kept with the code that serves it.
 struct EditSession {
-    GameState* g = nullptr;  // the pictures, the back buffer, and the level staged for drawing
+    GameState* g = nullptr;   // the pictures, the back buffer, and the level staged for drawing
     BITMAP* frame = nullptr;  // the whole window's picture
     Editor ed;
     EditInput in;             // this frame's
-    int kind = 1;                // 0: none, a drag on a free place selects
-    bool grid = true;
-    int selected = -1;           // the object last picked (a sign's text, the line about it)
-    std::vector<int> selection;  // what moves, nudges, copies and deletes together
-    std::vector<object> clipboard;
-
-    int drag = DRAG_NONE;
-    int drag_index = -1;
-    int press_x = 0, press_y = 0;
-    long long grab_dx = 0, grab_dy = 0;  // the pointer from the grabbed thing's corner
-    int drag_x = 0, drag_y = 0;          // the start's place; a selection box's far corner
-    long long move_dx = 0, move_dy = 0;  // the selection's move so far
-    std::vector<object> paint;           // the row being painted
-    int box_button = 1;                  // the button dragging the selection box
-    int buttons = 0;
-
+    long ticks = 0;
+    bool done = false;
     std::string message;
     std::string note;         // what stays shown: why the file opened could not be read
-    std::vector<Finding> layout;
-    std::vector<Finding> idle;
-    bool idle_known = false;
-    Background idle_job;
 
-    bool route_wanted = false;  // F5 was pressed: every change searches again
-    Background route_job;
-    long route_started = 0;     // ticks when the search began
-    bool route_shown = false;
-    bool route_replayed = false;  // the route shown is the last one, still winning after a change
-    RouteAnswer route;
-    std::string route_line;
-    std::vector<Finding> route_findings;  // what the last search proved of the level as it stands
-
-    bool playing = false;
-    int deaths = 0;
-    long play_ticks = 0;
-    bool won = false;
-    int (*game_key_held)(void*, int) = nullptr;  // the keyboard the game reads, outside a test play
-
-    bool asking_leave = false;
-    bool done = false;
-    long ticks = 0;
-    long play_ended = -1000;  // ticks when the last test play ended
-
-    bool naming = false;      // Save As: the name being typed
-    NameLine name;
-    int replacing = REPLACE_NONE;  // a save that would replace a file asks first: Y or N
-    std::string replace_path;
-    bool leave_after_save = false;  // S in the leave question: the editor ends once it has saved
-
-    bool offering = false;    // unsaved changes kept from an earlier run, offered back
-    EditLevel offered;
-    long long offered_when = 0;
-    std::string offered_file;
-    std::vector<KeptLevel> kept_elsewhere;  // other levels of this session left with changes kept
-    long kept_tick = 0;       // ticks when the unsaved changes were last kept
-    int game_pid = 0;         // the game started with P, until it ends
+    Placing place;
+    Selection sel;
+    Drag drag;
+    Checks checks;
+    RouteView search;
+    TestPlay play;
+    Questions ask;
+    SaveAs save_as;
+    Recovery recovery;
+    FolderPlay folder_play;
 };
 
 // Opens the level; g holds the loaded pictures and a 640x480 back buffer, frame is 800x600.

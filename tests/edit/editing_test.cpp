@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -462,7 +463,7 @@ TEST(Background, ANewerStartCancelsTheOlderRunAndDropsItsAnswer) {
     EXPECT_EQ(poll_background(b), BG_IDLE);
 }
 
-int no_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+std::string no_thread(SystemThread*&, void (*)(void*), void*) { return std::strerror(EAGAIN); }
 
 TEST(Background, WithNoThreadToBeHadTheRunEndsAtOnceSayingWhy) {
     Background b;
@@ -474,7 +475,7 @@ TEST(Background, WithNoThreadToBeHadTheRunEndsAtOnceSayingWhy) {
     EXPECT_NE(b.answer.unstarted.find("no thread"), std::string::npos) << b.answer.unstarted;
     EXPECT_EQ(poll_background(b), BG_IDLE);
     // The next start, with threads to be had again, runs.
-    b.start_thread = pthread_create;
+    b.start_thread = start_thread;
     start_background(b, [](Answer& out, const std::atomic<bool>&) { out.findings = {Finding{-1, "ran"}}; });
     ASSERT_EQ(wait_answer(b), BG_DONE);
     EXPECT_TRUE(b.answer.unstarted.empty());

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,7 @@ TEST_F(Session, ClicksPlaceOnTheGridAndUndoRedoFollow) {
     const std::string path = scratch_dir("session_place") + "/new.kmp";
     open(path);
     keys({press(KEY_3, '3')});
-    EXPECT_EQ(s.kind, OBJ_KEY);
+    EXPECT_EQ(s.place.kind, OBJ_KEY);
     click(200, 300);  // a key 24x16 centred on the pointer, its corner on the grid
     ASSERT_EQ(objects().size(), 1u);
     EXPECT_EQ(objects()[0].type, OBJ_KEY);
@@ -141,7 +142,7 @@ TEST_F(Session, ClicksPlaceOnTheGridAndUndoRedoFollow) {
     EXPECT_EQ(objects()[0].y, 296);
     // The palette picks too; Shift places freely.
     click(edit_view_w + 20, 0 * palette_cell_h + 30);
-    EXPECT_EQ(s.kind, OBJ_CRATE);
+    EXPECT_EQ(s.place.kind, OBJ_CRATE);
     shift = true;
     click(303, 401);
     shift = false;
@@ -173,7 +174,7 @@ TEST_F(Session, DragsMoveObjectsAndTheStartAsOneStep) {
     const size_t steps = s.ed.history.size();
     // A press without a move only selects.
     click(20, 460);
-    EXPECT_EQ(s.selected, i);
+    EXPECT_EQ(s.sel.last, i);
     EXPECT_EQ(s.ed.history.size(), steps);
     drag(20, 460, 20 + 37, 460 - 101);
     EXPECT_EQ(s.ed.history.size(), steps + 1);
@@ -230,27 +231,27 @@ TEST_F(Session, LeavingWithUnsavedChangesAsksFirst) {
     click(300, 60);
     ASSERT_TRUE(unsaved(s.ed));
     keys({press(KEY_ESC, 27)});
-    EXPECT_TRUE(s.asking_leave);
+    EXPECT_TRUE(s.ask.leave);
     EXPECT_FALSE(s.done);
     // While asking, the mouse does not edit.
     const size_t n = objects().size();
     click(300, 200);
     EXPECT_EQ(objects().size(), n);
     keys({press(KEY_ESC, 27)});
-    EXPECT_FALSE(s.asking_leave);
+    EXPECT_FALSE(s.ask.leave);
     EditInput close;
     close.close = true;
     session_frame(s, close);
-    EXPECT_TRUE(s.asking_leave);
+    EXPECT_TRUE(s.ask.leave);
     // The close button while a name is typed for Save As: only the leave question is open.
     keys({press(KEY_ESC, 27)});
     shift = true;
     keys({ctrl(KEY_S)});
     shift = false;
-    ASSERT_TRUE(s.naming);
+    ASSERT_TRUE(s.save_as.typing);
     session_frame(s, close);
-    EXPECT_TRUE(s.asking_leave);
-    EXPECT_FALSE(s.naming);
+    EXPECT_TRUE(s.ask.leave);
+    EXPECT_FALSE(s.save_as.typing);
     keys({press(KEY_S, 's')});
     EXPECT_TRUE(s.done);
     MAP map;
@@ -287,7 +288,7 @@ TEST_F(Session, LeavingAsksWhileAnotherLevelsChangesAreKeptUnsaved) {
         if (c.thrown_away) fs::remove(recovery_file(dir + "/Level1.kmp"));
         ASSERT_FALSE(unsaved(s.ed));
         keys({esc});
-        EXPECT_EQ(s.asking_leave, c.asks);
+        EXPECT_EQ(s.ask.leave, c.asks);
         EXPECT_EQ(s.done, !c.asks);
         if (!c.asks) continue;
         draw_session(s);
@@ -296,7 +297,7 @@ TEST_F(Session, LeavingAsksWhileAnotherLevelsChangesAreKeptUnsaved) {
         ASSERT_EQ(kept_for_later(s).size(), 1u);
         EXPECT_EQ(kept_for_later(s)[0].level, dir + "/Level1.kmp");
         keys({esc});
-        EXPECT_FALSE(s.asking_leave);
+        EXPECT_FALSE(s.ask.leave);
         EXPECT_FALSE(s.done);
         keys({esc});
         keys({press(KEY_Q, 'q')});
@@ -333,20 +334,20 @@ TEST_F(Session, ATestPlayCountsDeathsAndESCReturnsToEditingExactlyAsBefore) {
     const std::vector<object> level = objects();
 
     keys({press(KEY_T, 't'), press(KEY_Q, 'q')});  // keys after T are the game's
-    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(s.play.active);
     EXPECT_FALSE(s.done);
-    ASSERT_TRUE(frames_until([&] { return s.deaths >= 2; }, 3));
+    ASSERT_TRUE(frames_until([&] { return s.play.deaths >= 2; }, 3));
     draw_session(s);
     EXPECT_FALSE(is(frame, edit_view_w + 4, 4, 70, 80, 130)) << "the palette is not shown in a test play";
 
     keys({esc});
-    EXPECT_FALSE(s.playing);
+    EXPECT_FALSE(s.play.active);
     // Still held: its repeats are not taken as a wish to leave.
     repeats(esc, 2);
-    EXPECT_FALSE(s.asking_leave);
-    EXPECT_EQ(s.kind, OBJ_GOAL);
-    EXPECT_FALSE(s.grid);
-    EXPECT_EQ(s.selected, 0);
+    EXPECT_FALSE(s.ask.leave);
+    EXPECT_EQ(s.place.kind, OBJ_GOAL);
+    EXPECT_FALSE(s.place.grid);
+    EXPECT_EQ(s.sel.last, 0);
     EXPECT_EQ(objects().size(), level.size());
     EXPECT_NE(s.message.find("deaths"), std::string::npos) << s.message;
     draw_session(s);
@@ -356,7 +357,7 @@ TEST_F(Session, ATestPlayCountsDeathsAndESCReturnsToEditingExactlyAsBefore) {
     EXPECT_EQ(differ, 0) << "the level view and the palette as before the play";
     destroy_bitmap(before);
     keys({press(KEY_ESC, 27)});
-    EXPECT_TRUE(s.asking_leave);
+    EXPECT_TRUE(s.ask.leave);
 }
 
 TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
@@ -367,8 +368,8 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     BITMAP* before = create_bitmap(edit_win_w, edit_win_h);
     blit(frame, before, 0, 0, 0, 0, edit_win_w, edit_win_h);
     keys({press(KEY_F5)});
-    ASSERT_TRUE(running(s.route_job));
-    const std::shared_ptr<Job> first = s.route_job.current.job;
+    ASSERT_TRUE(running(s.search.job));
+    const std::shared_ptr<Job> first = s.search.job.current.job;
     // A change: the older search is told to stop, unless it has already ended (on level 1 it may
     // end within a frame or two; the flag itself is proven on a run that waits for it in the
     // background tests), and a new one runs on the level as it is.
@@ -377,14 +378,14 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     step(300, 40, 1);
     step(300, 40, 0);
     EXPECT_TRUE(first->cancel.load() || first->finished.load());
-    ASSERT_TRUE(running(s.route_job));
-    EXPECT_NE(s.route_job.current.job, first);
-    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
-    ASSERT_TRUE(s.route_shown) << s.route_line;
-    EXPECT_NE(s.route_line.find("ticks"), std::string::npos) << s.route_line;
+    ASSERT_TRUE(running(s.search.job));
+    EXPECT_NE(s.search.job.current.job, first);
+    ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+    ASSERT_TRUE(s.search.shown) << s.search.line;
+    EXPECT_NE(s.search.line.find("ticks"), std::string::npos) << s.search.line;
     draw_session(s);
     // The door's ring in gold where the route passes the door.
-    const TraceTick& last = s.route.trace.ticks.back();
+    const TraceTick& last = s.search.route.trace.ticks.back();
     EXPECT_EQ(last.mark, MARK_DOOR);
     const int cx = last.x + fly_size / 2, cy = last.y + fly_size / 2;
     int gold = 0;
@@ -396,34 +397,34 @@ TEST_F(Session, F5DrawsTheRouteAndAChangeSearchesAgain) {
     destroy_bitmap(before);
 }
 
-int no_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+std::string no_thread(SystemThread*&, void (*)(void*), void*) { return std::strerror(EAGAIN); }
 
 // With no thread to be had, the editor says so where the answers would be, and goes on editing.
 TEST_F(Session, WithNoThreadTheChecksSayTheyDidNotRunAndEditingGoesOn) {
     const std::string dir = scratch_dir("session_no_thread");
     fs::copy_file(shipped(1), dir + "/l.kmp");
     open(dir + "/l.kmp");
-    ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
-    s.idle_job.start_thread = no_thread;
-    s.route_job.start_thread = no_thread;
+    ASSERT_TRUE(frames_until([&] { return s.checks.known; }));
+    s.checks.job.start_thread = no_thread;
+    s.search.job.start_thread = no_thread;
     const size_t count = objects().size();
     click(300, 40);
     ASSERT_EQ(objects().size(), count + 1);
     keys({press(KEY_F5)});
-    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
-    EXPECT_EQ(s.route_line.rfind("route: not searched - no thread", 0), 0u) << s.route_line;
-    ASSERT_EQ(s.idle.size(), 1u);
-    EXPECT_NE(s.idle[0].text.find("not checked"), std::string::npos) << s.idle[0].text;
-    EXPECT_FALSE(s.route_shown);
+    ASSERT_TRUE(frames_until([&] { return s.checks.known && !running(s.search.job); }));
+    EXPECT_EQ(s.search.line.rfind("route: not searched - no thread", 0), 0u) << s.search.line;
+    ASSERT_EQ(s.checks.idle.size(), 1u);
+    EXPECT_NE(s.checks.idle[0].text.find("not checked"), std::string::npos) << s.checks.idle[0].text;
+    EXPECT_FALSE(s.search.shown);
     draw_session(s);
     // Threads again: the next change is checked and searched as usual.
-    s.idle_job.start_thread = pthread_create;
-    s.route_job.start_thread = pthread_create;
+    s.checks.job.start_thread = start_thread;
+    s.search.job.start_thread = start_thread;
     keys({ctrl(KEY_Z)});
     ASSERT_EQ(objects().size(), count);
-    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
-    EXPECT_TRUE(s.route_shown) << s.route_line;
-    EXPECT_TRUE(s.idle.empty());
+    ASSERT_TRUE(frames_until([&] { return s.checks.known && !running(s.search.job); }));
+    EXPECT_TRUE(s.search.shown) << s.search.line;
+    EXPECT_TRUE(s.checks.idle.empty());
 }
 
 // F5 on a level the rules already judge answers in the same frame, with no search.
@@ -460,9 +461,9 @@ TEST_F(Session, F5SaysAtOnceWhatTheRulesKnow) {
         EditInput in;
         in.keys = {press(KEY_F5)};
         session_frame(fresh, in);
-        EXPECT_EQ(fresh.route_line.rfind(c.said, 0), 0u) << fresh.route_line;
-        EXPECT_FALSE(running(fresh.route_job));
-        EXPECT_FALSE(fresh.route_shown);
+        EXPECT_EQ(fresh.search.line.rfind(c.said, 0), 0u) << fresh.search.line;
+        EXPECT_FALSE(running(fresh.search.job));
+        EXPECT_FALSE(fresh.search.shown);
         // The search itself takes the rules' proof, without a state.
         if (!c.start_in_ground) {
             const SearchResult r = find_route(current(fresh.ed).objects, SearchLimits{});
@@ -480,9 +481,9 @@ TEST_F(Session, AfterAChangeTheLastRouteIsShownAtOnceIfItStillWins) {
     fs::copy_file(shipped(1), dir + "/l.kmp");
     open(dir + "/l.kmp");
     keys({press(KEY_F5)});
-    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
-    ASSERT_TRUE(s.route_shown) << s.route_line;
-    const RouteAnswer found = s.route;
+    ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+    ASSERT_TRUE(s.search.shown) << s.search.line;
+    const RouteAnswer found = s.search.route;
     // A crate far from the route and from every object.
     auto clear_of = [&](int x, int y) {
         for (const TraceTick& t : found.trace.ticks)
@@ -500,24 +501,24 @@ TEST_F(Session, AfterAChangeTheLastRouteIsShownAtOnceIfItStillWins) {
     // search's answer.
     step(cx, cy, 1);
     step(cx, cy, 0);
-    EXPECT_TRUE(s.route_shown);
-    EXPECT_TRUE(s.route_replayed);
-    EXPECT_EQ(s.route.ticks, found.ticks);
-    EXPECT_NE(s.route_line.find("last route, still wins"), std::string::npos) << s.route_line;
-    EXPECT_TRUE(running(s.route_job));
-    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
-    EXPECT_TRUE(s.route_shown);
-    EXPECT_LE(s.route.ticks, found.ticks);
+    EXPECT_TRUE(s.search.shown);
+    EXPECT_TRUE(s.search.replayed);
+    EXPECT_EQ(s.search.route.ticks, found.ticks);
+    EXPECT_NE(s.search.line.find("last route, still wins"), std::string::npos) << s.search.line;
+    EXPECT_TRUE(running(s.search.job));
+    ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+    EXPECT_TRUE(s.search.shown);
+    EXPECT_LE(s.search.route.ticks, found.ticks);
 
     // A crate where the fly passes the door: the old route no longer wins, and is not shown.
-    const TraceTick& last = s.route.trace.ticks.back();
+    const TraceTick& last = s.search.route.trace.ticks.back();
     const int bx = last.x + fly_size / 2, by = last.y + fly_size / 2;
     step(bx, by, 1);
     step(bx, by, 0);
-    EXPECT_FALSE(s.route_replayed);
-    EXPECT_FALSE(s.route_shown);
-    EXPECT_EQ(s.route_line, "route: searching...");
-    ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
+    EXPECT_FALSE(s.search.replayed);
+    EXPECT_FALSE(s.search.shown);
+    EXPECT_EQ(s.search.line, "route: searching...");
+    ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
 }
 
 TEST_F(Session, FindingsAreListedAndOutlined) {
@@ -529,9 +530,9 @@ TEST_F(Session, FindingsAreListedAndOutlined) {
     click(100, 100);
     const object key_placed = objects()[1];
     drag(key_placed.x + 2, key_placed.y + 2, 290 + 2, 296 + 2);
-    ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+    ASSERT_TRUE(frames_until([&] { return s.checks.known; }));
     bool listed = false;
-    for (const Finding& f : s.layout) listed |= f.object == 1 && f.text.find("overlaps object-1") != std::string::npos;
+    for (const Finding& f : s.checks.layout) listed |= f.object == 1 && f.text.find("overlaps object-1") != std::string::npos;
     EXPECT_TRUE(listed);
     draw_session(s);
     const object& k = objects()[1];
@@ -563,14 +564,14 @@ TEST_F(Session, BoxesAtTheEndsOfTheRangeAreEditedWithoutOverflow) {
     draw_session(s);
     // The checks and the search end with an answer (under the sanitizers too).
     keys({press(KEY_F5)});
-    ASSERT_TRUE(frames_until([&] { return s.idle_known && !running(s.route_job); }));
-    EXPECT_EQ(s.route_line.find("searching"), std::string::npos) << s.route_line;
+    ASSERT_TRUE(frames_until([&] { return s.checks.known && !running(s.search.job); }));
+    EXPECT_EQ(s.search.line.find("searching"), std::string::npos) << s.search.line;
     keys({press(KEY_T, 't')});
-    ASSERT_TRUE(s.playing);
-    ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 60; }, 3));
+    ASSERT_TRUE(s.play.active);
+    ASSERT_TRUE(frames_until([&] { return s.play.ticks >= 60; }, 3));
     draw_session(s);
     keys({esc});
-    ASSERT_FALSE(s.playing);
+    ASSERT_FALSE(s.play.active);
     keys({ctrl(KEY_S)});
     MAP map;
     ASSERT_EQ(load_map(map, path.c_str()), LOAD_OK);
@@ -594,13 +595,13 @@ TEST_F(Session, ATestPlayEndsAtTheDoor) {
                "[object-4]\ntype = 5\nx = 180\ny = 400\nw = 32\nh = 48\n");
     open(path);
     keys({press(KEY_T, 't')});
-    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(s.play.active);
     g->platform.held.key[KEY_RIGHT] = 1;
-    ASSERT_TRUE(frames_until([&] { return !s.playing || s.play_ticks > 300; }, 1));
+    ASSERT_TRUE(frames_until([&] { return !s.play.active || s.play.ticks > 300; }, 1));
     g->platform.held.key[KEY_RIGHT] = 0;
-    EXPECT_FALSE(s.playing);
+    EXPECT_FALSE(s.play.active);
     EXPECT_NE(s.message.find("the door reached"), std::string::npos) << s.message;
-    EXPECT_EQ(s.deaths, 0);
+    EXPECT_EQ(s.play.deaths, 0);
     EXPECT_FALSE(unsaved(s.ed));
 }
 
@@ -629,17 +630,17 @@ TEST_F(Session, LabelsOutlinesAndMarksAreDrawnSafelyAtAnyPosition) {
         renew();
         open(path);
         ASSERT_EQ(objects().size(), 2u);
-        s.selected = 1;
-        s.route_shown = true;
-        s.route.trace = Trace{};
-        s.route.trace.start_x = static_cast<int>(p[0]);
-        s.route.trace.start_y = static_cast<int>(p[1]);
+        s.sel.last = 1;
+        s.search.shown = true;
+        s.search.route.trace = Trace{};
+        s.search.route.trace.start_x = static_cast<int>(p[0]);
+        s.search.route.trace.start_y = static_cast<int>(p[1]);
         for (int mark = MARK_NONE; mark <= MARK_DEATH; ++mark) {
             TraceTick t;
             t.x = static_cast<int>(p[0]);
             t.y = static_cast<int>(p[1]);
             t.mark = mark;
-            s.route.trace.ticks.push_back(t);
+            s.search.route.trace.ticks.push_back(t);
         }
         step(320, 240);  // the pointer over the view: the placement outline too
         draw_session(s);
@@ -648,7 +649,7 @@ TEST_F(Session, LabelsOutlinesAndMarksAreDrawnSafelyAtAnyPosition) {
             EXPECT_TRUE(is(frame, static_cast<int>(p[0]) - 1, static_cast<int>(p[1]) - 1, 0, 255, 255));
         }
         keys({press(KEY_T, 't')});
-        ASSERT_TRUE(s.playing);
+        ASSERT_TRUE(s.play.active);
         draw_session(s);
     }
 }
@@ -672,8 +673,8 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     shift = true;
     keys({ctrl(KEY_S)});
     shift = false;
-    ASSERT_TRUE(s.naming);
-    EXPECT_EQ(s.name.text, dir + "/broken-edited.kmp");
+    ASSERT_TRUE(s.save_as.typing);
+    EXPECT_EQ(s.save_as.name.text, dir + "/broken-edited.kmp");
     // Back over "-edited.kmp", then a name of the player's own.
     for (int k = 0; k < 11; ++k) keys({press(KEY_BACKSPACE, 8)});
     type("2.kmp");
@@ -681,7 +682,7 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     std::string error;
     EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_save_as_frame.png", frame, false, error)) << error;
     keys({press(KEY_ENTER, 13)});
-    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_FALSE(s.save_as.typing) << s.message;
     EXPECT_TRUE(s.note.empty());
     EXPECT_EQ(s.ed.path, dir + "/broken2.kmp");
     MAP map;
@@ -693,7 +694,7 @@ TEST_F(Session, SaveAsIsTypedInTheWindowAndALevelFromAnUnreadableFileCanBeKept) 
     shift = false;
     type("x");
     keys({press(KEY_ESC, 27)});
-    EXPECT_FALSE(s.naming);
+    EXPECT_FALSE(s.save_as.typing);
     EXPECT_FALSE(s.done);
     EXPECT_FALSE(fs::exists(dir + "/broken2.kmpx"));
 }
@@ -709,26 +710,26 @@ TEST_F(Session, SaveAsOntoAnotherLevelAsksFirst) {
     shift = true;
     keys({ctrl(KEY_S)});
     shift = false;
-    ASSERT_TRUE(s.naming);
+    ASSERT_TRUE(s.save_as.typing);
     for (int k = 0; k < 5; ++k) keys({press(KEY_BACKSPACE, 8)});
     type("2.kmp");
     keys({press(KEY_ENTER, 13)});
-    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE) << s.message;
+    ASSERT_EQ(s.ask.replacing, REPLACE_OTHER_FILE) << s.message;
     draw_session(s);
     std::string error;
     EXPECT_TRUE(write_png(std::string(WINGLESS_BINARY_DIR) + "/edit_replace_frame.png", frame, false, error)) << error;
     EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
     // N: nothing written, and the name can be typed again.
     keys({press(KEY_N, 'n')});
-    EXPECT_EQ(s.replacing, REPLACE_NONE);
-    EXPECT_TRUE(s.naming);
+    EXPECT_EQ(s.ask.replacing, REPLACE_NONE);
+    EXPECT_TRUE(s.save_as.typing);
     EXPECT_EQ(read_text(dir + "/Level2.kmp"), other);
     EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
     // Y replaces it, and the level is that file from then on.
     keys({press(KEY_ENTER, 13)});
-    ASSERT_EQ(s.replacing, REPLACE_OTHER_FILE);
+    ASSERT_EQ(s.ask.replacing, REPLACE_OTHER_FILE);
     keys({press(KEY_Y, 'y')});
-    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_FALSE(s.save_as.typing) << s.message;
     EXPECT_EQ(s.ed.path, dir + "/Level2.kmp");
     MAP map;
     ASSERT_EQ(load_map(map, (dir + "/Level2.kmp").c_str()), LOAD_OK);
@@ -754,7 +755,7 @@ TEST_F(Session, AnotherEditorsSaveAsksBeforeItIsReplacedAndLeavesTheKeptChanges)
     const std::string theirs = read_text(path);
     EXPECT_TRUE(fs::exists(recovery_file(path))) << "another editor's save removed this one's kept changes";
     keys({ctrl(KEY_S)});
-    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE) << s.message;
+    ASSERT_EQ(s.ask.replacing, REPLACE_CHANGED_FILE) << s.message;
     draw_session(s);
     keys({press(KEY_N, 'n')});
     EXPECT_EQ(read_text(path), theirs);
@@ -769,9 +770,9 @@ TEST_F(Session, AnotherEditorsSaveAsksBeforeItIsReplacedAndLeavesTheKeptChanges)
     EXPECT_EQ(kept.objects.size(), mine.size());
     // Saving on the way out asks too; Y replaces it, and the editor ends.
     keys({esc});
-    ASSERT_TRUE(s.asking_leave);
+    ASSERT_TRUE(s.ask.leave);
     keys({press(KEY_S, 's')});
-    ASSERT_EQ(s.replacing, REPLACE_CHANGED_FILE);
+    ASSERT_EQ(s.ask.replacing, REPLACE_CHANGED_FILE);
     EXPECT_FALSE(s.done);
     EXPECT_EQ(read_text(path), theirs);
     keys({press(KEY_Y, 'y')});
@@ -806,13 +807,13 @@ TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) 
     // The editor is killed here: a new one opens the file and offers the changes back.
     renew();
     open(dir + "/l.kmp");
-    ASSERT_TRUE(s.offering);
+    ASSERT_TRUE(s.recovery.offering);
     EXPECT_EQ(objects().size(), n) << "the file's level until the player chooses";
     click(300, 300);
     EXPECT_EQ(objects().size(), n) << "no edit while the question is open";
     draw_session(s);
     keys({press(KEY_R, 'r')});
-    EXPECT_FALSE(s.offering);
+    EXPECT_FALSE(s.recovery.offering);
     ASSERT_EQ(objects().size(), n + 1);
     EXPECT_EQ(objects().back().x, changed.back().x);
     EXPECT_TRUE(unsaved(s.ed));
@@ -824,13 +825,13 @@ TEST_F(Session, UnsavedChangesAreKeptEveryFewSecondsAndOfferedOnTheNextOpening) 
     EditInput close;
     close.close = true;
     session_frame(s, close);
-    EXPECT_TRUE(s.asking_leave);
+    EXPECT_TRUE(s.ask.leave);
     ASSERT_TRUE(fs::exists(recovery_file(dir + "/l.kmp")));
     renew();
     open(dir + "/l.kmp");
-    ASSERT_TRUE(s.offering);
+    ASSERT_TRUE(s.recovery.offering);
     keys({press(KEY_D, 'd')});
-    EXPECT_FALSE(s.offering);
+    EXPECT_FALSE(s.recovery.offering);
     EXPECT_FALSE(fs::exists(recovery_file(dir + "/l.kmp")));
     EXPECT_EQ(objects().size(), n + 1);
 }
@@ -848,14 +849,14 @@ TEST_F(Session, EscapePressedTwiceInATestPlayOnlyReturnsToEditing) {
     fs::copy_file(shipped(1), dir + "/l.kmp");
     open(dir + "/l.kmp");
     keys({press(KEY_T, 't')});
-    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(s.play.active);
     keys({esc});
-    ASSERT_FALSE(s.playing);
+    ASSERT_FALSE(s.play.active);
     keys({press(KEY_ESC, 27)});  // the second press, just after
     EXPECT_FALSE(s.done);
-    EXPECT_TRUE(s.asking_leave);
+    EXPECT_TRUE(s.ask.leave);
     keys({press(KEY_ESC, 27)});
-    EXPECT_FALSE(s.asking_leave);
+    EXPECT_FALSE(s.ask.leave);
     EXPECT_FALSE(s.done);
     // Long after the play, ESC with nothing unsaved leaves as before.
     step(700, 590, 0, {}, 0, 60);
@@ -891,7 +892,7 @@ TEST_F(Session, EveryESCPressInAndAfterATestPlayIsTakenAndNoRepeat) {
         renew();
         open(dir + "/l.kmp");
         keys({press(KEY_T, 't')});
-        ASSERT_TRUE(s.playing);
+        ASSERT_TRUE(s.play.active);
         step(700, 590, 0, {}, 0, 3);  // some ticks of play
         // The ESC press came and went between two frames: the tick never saw it held.
         EditInput ending;
@@ -899,15 +900,15 @@ TEST_F(Session, EveryESCPressInAndAfterATestPlayIsTakenAndNoRepeat) {
         ending.repeats = c.ending_repeats;
         ending.ticks = 1;
         session_frame(s, ending);
-        EXPECT_FALSE(s.playing) << "the press did not end the play";
+        EXPECT_FALSE(s.play.active) << "the press did not end the play";
         EXPECT_NE(s.message.find("test play: ended"), std::string::npos) << s.message;
         for (int k = 0; k < c.held_frames; ++k) repeats(esc, 1);
         if (c.ending_frame.size() == 1) {
-            EXPECT_FALSE(s.asking_leave) << "the press that ended the play, or its repeats, asked";
+            EXPECT_FALSE(s.ask.leave) << "the press that ended the play, or its repeats, asked";
             if (c.ticks_after > 0) step(700, 590, 0, {}, 0, c.ticks_after);
             keys({esc});
         }
-        EXPECT_EQ(s.asking_leave, c.asks);
+        EXPECT_EQ(s.ask.leave, c.asks);
         EXPECT_FALSE(s.done);
     }
 }
@@ -919,18 +920,18 @@ TEST_F(Session, TheTestPlaysTickReadsEveryKeyButESC) {
     fs::copy_file(shipped(1), dir + "/l.kmp", fs::copy_options::overwrite_existing);
     open(dir + "/l.kmp");
     keys({press(KEY_T, 't')});
-    ASSERT_TRUE(s.playing);
-    ASSERT_TRUE(frames_until([&] { return s.play_ticks >= 30; }, 3));
+    ASSERT_TRUE(s.play.active);
+    ASSERT_TRUE(frames_until([&] { return s.play.ticks >= 30; }, 3));
     const int x0 = g->ps.player.x;
     g->platform.held.key[KEY_ESC] = 1;
     g->platform.held.key[KEY_RIGHT] = 1;
     step(700, 590, 0, {}, 0, 10);
     g->platform.held.key[KEY_ESC] = 0;
     g->platform.held.key[KEY_RIGHT] = 0;
-    EXPECT_TRUE(s.playing);
+    EXPECT_TRUE(s.play.active);
     EXPECT_GT(g->ps.player.x, x0) << "RIGHT held did not reach the game";
     keys({esc});
-    EXPECT_FALSE(s.playing);
+    EXPECT_FALSE(s.play.active);
     // Editing again, the game reads ESC as before.
     EXPECT_EQ(g->platform.key_held, nullptr);
 }
@@ -947,11 +948,11 @@ TEST_F(Session, ThePageKeysOpenTheNextLevelWithNothingPicked) {
     open(dir + "/Level1.kmp");
     keys({press(KEY_0, '0')});
     drag(0, 0, edit_view_w - 1, edit_view_h - 1);
-    ASSERT_EQ(s.selection.size(), objects().size());
+    ASSERT_EQ(s.sel.which.size(), objects().size());
     keys({press(KEY_PGDN)});
     ASSERT_EQ(s.ed.path, dir + "/Level2.kmp");
-    EXPECT_TRUE(s.selection.empty());
-    EXPECT_EQ(s.selected, -1);
+    EXPECT_TRUE(s.sel.which.empty());
+    EXPECT_EQ(s.sel.last, -1);
     const std::vector<object> level2 = objects();
     keys({press(KEY_DEL)});
     EXPECT_EQ(objects().size(), level2.size()) << "Delete had nothing to remove";
@@ -975,7 +976,7 @@ TEST_F(Session, PageKeysStepThroughTheFoldersLevelsAndPPlaysThemInTheGame) {
     keys({press(KEY_PGUP)});
     EXPECT_EQ(s.ed.path, dir + "/Level1.kmp");
     keys({press(KEY_PGDN)});
-    ASSERT_TRUE(s.offering);
+    ASSERT_TRUE(s.recovery.offering);
     keys({press(KEY_R, 'r')});
     EXPECT_EQ(objects().size(), 2u);
 
@@ -988,8 +989,8 @@ TEST_F(Session, PageKeysStepThroughTheFoldersLevelsAndPPlaysThemInTheGame) {
     keys({press(KEY_P, 'p')});
     unsetenv("WINGLESS_PLAY");
     EXPECT_FALSE(unsaved(s.ed)) << s.message;
-    ASSERT_GT(s.game_pid, 0) << s.message;
-    ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+    ASSERT_GT(s.folder_play.pid, 0) << s.message;
+    ASSERT_TRUE(frames_until([&] { return s.folder_play.pid == 0; }));
     std::ifstream in(noted);
     std::string folder;
     std::getline(in, folder);
@@ -1010,7 +1011,7 @@ namespace {
         const std::vector<object> before_step = objects();                    \
         const size_t steps_before = s.ed.history.size();                      \
         action;                                                               \
-        const std::vector<int> chosen_after = s.selection;                    \
+        const std::vector<int> chosen_after = s.sel.which;                    \
         EXPECT_EQ(s.ed.history.size(), steps_before + 1) << #action;          \
         keys({ctrl(KEY_Z)});                                                  \
         EXPECT_EQ(objects().size(), before_step.size()) << #action;           \
@@ -1019,7 +1020,7 @@ namespace {
             EXPECT_EQ(objects()[k].y, before_step[k].y) << #action;           \
         }                                                                     \
         keys({ctrl(KEY_Y)});                                                  \
-        s.selection = chosen_after;                                           \
+        s.sel.which = chosen_after;                                           \
     } while (0)
 
 TEST_F(Session, ADragWithAKindPaintsARowAlongTheGridAsOneStep) {
@@ -1113,11 +1114,11 @@ TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEac
     // A box round the first two (no kind picked: 0), then Shift+click adds the third.
     keys({press(KEY_0, '0')});
     drag(60, 60, 250, 140);
-    EXPECT_EQ(s.selection, (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{0, 1}));
     shift = true;
     click(300, 300);
     shift = false;
-    EXPECT_EQ(s.selection, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{0, 1, 2}));
     step(400, 300);
     draw_session(s);
     std::string error;
@@ -1128,7 +1129,7 @@ TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEac
     step(150, 150, 2);
     step(250, 140, 2);
     step(250, 140, 0);
-    EXPECT_EQ(s.selection, (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{0, 1}));
     const std::vector<object> before = objects();
     // A drag moves both.
     EXPECT_ONE_STEP(drag(100, 100, 140, 100));
@@ -1152,29 +1153,29 @@ TEST_F(Session, SelectionMovesDeletesCopiesPastesDuplicatesAndNudgesAsOneStepEac
     EXPECT_EQ(objects()[3].x, 400);
     EXPECT_EQ(objects()[3].y, 400);
     EXPECT_EQ(objects()[4].x - objects()[3].x, objects()[1].x - objects()[0].x);
-    EXPECT_EQ(s.selection, (std::vector<int>{3, 4}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{3, 4}));
     EXPECT_ONE_STEP(keys({ctrl(KEY_D)}));
     ASSERT_EQ(objects().size(), 7u);
     EXPECT_EQ(objects()[5].x, 400 + 2 * grid_step);
-    EXPECT_EQ(s.selection, (std::vector<int>{5, 6}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{5, 6}));
     // Delete removes the whole selection.
     EXPECT_ONE_STEP(keys({press(KEY_DEL)}));
     EXPECT_EQ(objects().size(), 5u);
-    EXPECT_TRUE(s.selection.empty());
+    EXPECT_TRUE(s.sel.which.empty());
     // An undo brings back what was picked with the state; Ctrl+Shift+Z redoes.
     keys({ctrl(KEY_Z)});
     EXPECT_EQ(objects().size(), 7u);
-    EXPECT_EQ(s.selection, (std::vector<int>{5, 6}));
-    EXPECT_EQ(s.selected, 6);
+    EXPECT_EQ(s.sel.which, (std::vector<int>{5, 6}));
+    EXPECT_EQ(s.sel.last, 6);
     shift = true;
     keys({ctrl(KEY_Z)});
     shift = false;
     EXPECT_EQ(objects().size(), 5u);
-    EXPECT_TRUE(s.selection.empty());
+    EXPECT_TRUE(s.sel.which.empty());
     // Back past the delete and the duplicate: the pasted pair, as picked then.
     keys({ctrl(KEY_Z), ctrl(KEY_Z)});
     EXPECT_EQ(objects().size(), 5u);
-    EXPECT_EQ(s.selection, (std::vector<int>{3, 4}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{3, 4}));
 }
 
 TEST_F(Session, DragsKeepObjectsInTheLevelAndOnesOutsideArePickedAtItsEdge) {
@@ -1192,7 +1193,7 @@ TEST_F(Session, DragsKeepObjectsInTheLevelAndOnesOutsideArePickedAtItsEdge) {
     draw_session(s);
     EXPECT_TRUE(is(frame, edit_view_w - 6, 206, 255, 140, 0));
     click(edit_view_w - 6, 206);
-    EXPECT_EQ(s.selected, 1);
+    EXPECT_EQ(s.sel.last, 1);
     drag(edit_view_w - 6, 206, 400, 206);
     EXPECT_LT(objects()[1].x, level_w);
     EXPECT_GE(objects()[1].x, 0);
@@ -1210,9 +1211,9 @@ TEST_F(Session, ARobotPlacedAboveTheGroundIsFoundFallingWithTheFixNamed) {
                "[object-1]\ntype = 2\nx = 0\ny = 448\nw = 640\nh = 32\nsolid = 1\n"
                "[object-2]\ntype = 6\nx = 300\ny = 408\nw = 45\nh = 36\n");
     open(path);
-    ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+    ASSERT_TRUE(frames_until([&] { return s.checks.known; }));
     std::string all;
-    for (const Finding& f : s.idle) all += f.text + "\n";
+    for (const Finding& f : s.checks.idle) all += f.text + "\n";
     EXPECT_NE(all.find("stands on nothing"), std::string::npos) << all;
     EXPECT_NE(all.find("Shift"), std::string::npos) << all;
 }
@@ -1265,12 +1266,12 @@ TEST_F(Session, LongFindingsAndMessagesAreWrappedOntoTheFreeLines) {
         const std::string path = dir + "/mine.kmp";
         write_file(path, c.level);
         open(path);
-        ASSERT_TRUE(frames_until([&] { return s.idle_known; }));
+        ASSERT_TRUE(frames_until([&] { return s.checks.known; }));
         if (c.play) {
             setenv("WINGLESS_PLAY", "/bin/true", 1);
             keys({press(KEY_P, 'p')});
             unsetenv("WINGLESS_PLAY");
-            ASSERT_GT(s.game_pid, 0) << s.message;
+            ASSERT_GT(s.folder_play.pid, 0) << s.message;
         }
         const std::vector<std::string> lines = status_lines(s);
         std::string all;
@@ -1282,8 +1283,8 @@ TEST_F(Session, LongFindingsAndMessagesAreWrappedOntoTheFreeLines) {
         if (c.play) {
             EXPECT_TRUE(shown_whole(lines, s.message)) << s.message << "\n---\n" << all;
         }
-        std::vector<Finding> found = s.layout;
-        found.insert(found.end(), s.idle.begin(), s.idle.end());
+        std::vector<Finding> found = s.checks.layout;
+        found.insert(found.end(), s.checks.idle.begin(), s.checks.idle.end());
         ASSERT_FALSE(found.empty());
         if (c.many) {
             ASSERT_GT(found.size(), rows);
@@ -1300,7 +1301,7 @@ TEST_F(Session, LongFindingsAndMessagesAreWrappedOntoTheFreeLines) {
             for (const Finding& f : found) EXPECT_TRUE(shown_whole(lines, f.text)) << f.text << "\n---\n" << all;
         }
         if (c.play) {
-            ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+            ASSERT_TRUE(frames_until([&] { return s.folder_play.pid == 0; }));
         }
     }
 }
@@ -1328,7 +1329,7 @@ TEST_F(Session, TheChangesKeptAreTheLastOnesAfterAnUndoAndAnotherChange) {
     ASSERT_EQ(kept_objects(dir + "/l.kmp").size(), objects().size());
     keys({ctrl(KEY_Z)});
     click(300, 40);
-    ASSERT_EQ(s.selection.size(), 1u);
+    ASSERT_EQ(s.sel.which.size(), 1u);
     keys({press(KEY_RIGHT)});  // the crate placed first, 1 px on: another second step
     step(700, 590, 0, {}, 0, 90);
     const std::vector<object> shown = objects();
@@ -1357,7 +1358,7 @@ TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
     step(700, 590, 0, {}, 0, 90);
     renew();
     open(path);
-    ASSERT_TRUE(s.offering);
+    ASSERT_TRUE(s.recovery.offering);
     keys({press(KEY_R, 'r')});
     keys({ctrl(KEY_Z)});
     ASSERT_FALSE(unsaved(s.ed));
@@ -1370,11 +1371,11 @@ TEST_F(Session, ChangesUndoneOrThrownBackToTheFileAreNotOfferedAgain) {
     keys({ctrl(KEY_Z)});
     ASSERT_TRUE(fs::exists(recovery_file(path)));
     keys({press(KEY_T, 't')});
-    ASSERT_TRUE(s.playing);
+    ASSERT_TRUE(s.play.active);
     keys({esc});
-    ASSERT_FALSE(s.playing);
+    ASSERT_FALSE(s.play.active);
     keys({press(KEY_ESC, 27)});
-    ASSERT_TRUE(s.asking_leave);
+    ASSERT_TRUE(s.ask.leave);
     keys({press(KEY_Q, 'q')});
     ASSERT_TRUE(s.done);
     EXPECT_FALSE(fs::exists(recovery_file(path))) << "undone changes left to be offered after Q";
@@ -1463,9 +1464,9 @@ TEST_F(Session, AfterAnUndoToAStateWithNothingPickedDeleteRemovesNothing) {
     const object gone = objects()[other], picked = objects()[sign];
     click(gone.x + gone.w / 2, gone.y + gone.h / 2, 2);  // removed: the sign is one place earlier now
     click(picked.x + picked.w / 2, picked.y + picked.h / 2);
-    ASSERT_EQ(s.selected, static_cast<int>(sign) - 1);
+    ASSERT_EQ(s.sel.last, static_cast<int>(sign) - 1);
     keys({ctrl(KEY_Z)});
-    ASSERT_TRUE(s.selection.empty());
+    ASSERT_TRUE(s.sel.which.empty());
     const size_t n = objects().size();
     keys({press(KEY_DEL)});
     EXPECT_EQ(objects().size(), n) << s.message;
@@ -1484,13 +1485,13 @@ TEST_F(Session, PWhileTheGameRunsStartsNoSecondOne) {
     ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
     setenv("WINGLESS_PLAY", launcher.c_str(), 1);
     keys({press(KEY_P, 'p')});
-    const int first = s.game_pid;
+    const int first = s.folder_play.pid;
     ASSERT_GT(first, 0) << s.message;
     keys({press(KEY_P, 'p')});
     unsetenv("WINGLESS_PLAY");
-    EXPECT_EQ(s.game_pid, first);
+    EXPECT_EQ(s.folder_play.pid, first);
     write_file(stop, "");
-    ASSERT_TRUE(frames_until([&] { return s.game_pid == 0; }));
+    ASSERT_TRUE(frames_until([&] { return s.folder_play.pid == 0; }));
     std::ifstream in(noted);
     std::string line;
     int started = 0;
@@ -1509,7 +1510,7 @@ TEST_F(Session, APointBesideABoxReachingPastTheRangeDoesNotPickIt) {
     ASSERT_EQ(objects().size(), 2u);
     keys({press(KEY_0, '0')});
     click(300, 150);  // below the first, right of the second
-    EXPECT_TRUE(s.selection.empty());
+    EXPECT_TRUE(s.sel.which.empty());
     click(300, 150, 2);
     EXPECT_EQ(objects().size(), 2u);
 }
@@ -1525,16 +1526,16 @@ TEST_F(Session, TheSignWhoseTextChangesIsTheOnePicked) {
                "[object-2]\ntype = 7\nx = 296\ny = 296\nw = 32\nh = 32\nsolid = 0\ntext = 0\n");
     open(path);
     click(110, 110);
-    ASSERT_EQ(s.selection, (std::vector<int>{0}));
+    ASSERT_EQ(s.sel.which, (std::vector<int>{0}));
     step(310, 310, 0, {press(KEY_CLOSEBRACE)});
     EXPECT_EQ(objects()[1].text, 1);
-    EXPECT_EQ(s.selection, (std::vector<int>{1}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{1}));
     keys({press(KEY_DEL)});  // the pointer off the level
     ASSERT_EQ(objects().size(), 1u);
     EXPECT_EQ(objects()[0].type, OBJ_CRATE);
     // Undone: the sign back, and picked as it was.
     keys({ctrl(KEY_Z)});
-    EXPECT_EQ(s.selection, (std::vector<int>{1}));
+    EXPECT_EQ(s.sel.which, (std::vector<int>{1}));
 }
 
 TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
@@ -1547,7 +1548,7 @@ TEST_F(Session, DuplicatingLeavesTheClipboardAloneAndNeedsASelection) {
     keys({ctrl(KEY_C)});  // the crate copied
     keys({press(KEY_0, '0')});
     click(500, 50);  // nothing picked
-    ASSERT_TRUE(s.selection.empty());
+    ASSERT_TRUE(s.sel.which.empty());
     keys({ctrl(KEY_D)});
     EXPECT_EQ(objects().size(), 2u) << "nothing selected, nothing duplicated: " << s.message;
     click(300, 300);
@@ -1572,7 +1573,7 @@ TEST_F(Session, SaveAsKeepsLettersOutsideASCIIAndEditsAtTheCursor) {
     shift = true;
     keys({ctrl(KEY_S)});
     shift = false;
-    ASSERT_TRUE(s.naming);
+    ASSERT_TRUE(s.save_as.typing);
     // The library's readkey() gives '^' for a character past 0xff; the character itself comes beside it.
     auto typed = [&](const std::vector<int>& characters) {
         for (const int c : characters) {
@@ -1590,9 +1591,9 @@ TEST_F(Session, SaveAsKeepsLettersOutsideASCIIAndEditsAtTheCursor) {
     keys({press(KEY_BACKSPACE, 8)});                            // the x
     keys({press(KEY_LEFT), press(KEY_DEL, 127), press(KEY_END)});  // the euro sign
     type(".kmp");
-    EXPECT_EQ(s.name.text, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
+    EXPECT_EQ(s.save_as.name.text, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
     keys({press(KEY_HOME)});
-    EXPECT_EQ(s.name.cursor, 0u);
+    EXPECT_EQ(s.save_as.name.cursor, 0u);
     keys({press(KEY_END), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT), press(KEY_LEFT)});
     // The cursor is a bar on the name's line, before the character it is at (the "é"); one step
     // left moves it one character's width.
@@ -1611,7 +1612,7 @@ TEST_F(Session, SaveAsKeepsLettersOutsideASCIIAndEditsAtTheCursor) {
     EXPECT_EQ(bar(), std::vector<int>{here[0] - 8});
     keys({press(KEY_RIGHT)});
     keys({press(KEY_ENTER, 13)});
-    EXPECT_FALSE(s.naming) << s.message;
+    EXPECT_FALSE(s.save_as.typing) << s.message;
     EXPECT_EQ(s.ed.path, dir + "/n\xc3\xafveau \xc3\xa9.kmp");
     MAP map;
     EXPECT_EQ(load_map(map, (dir + "/n\xc3\xafveau \xc3\xa9.kmp").c_str()), LOAD_OK);
@@ -1651,7 +1652,7 @@ TEST_F(Session, AnObjectPlacedOrPaintedAtTheEdgeStartsInsideTheLevel) {
             EXPECT_LE(o.x + o.w, level_w);
             EXPECT_LE(o.y + o.h, level_h);
         }
-        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("off screen"), std::string::npos) << f.text;
+        for (const Finding& f : s.checks.layout) EXPECT_EQ(f.text.find("off screen"), std::string::npos) << f.text;
     }
 }
 
@@ -1677,23 +1678,23 @@ TEST_F(Session, AKeyNoWayReachesIsAFindingOnceTheSearchHasProvedIt) {
         renew();
         open(path);
         ASSERT_EQ(objects().size(), 3u);
-        for (const Finding& f : s.layout) EXPECT_EQ(f.text.find("out of reach"), std::string::npos) << f.text;
+        for (const Finding& f : s.checks.layout) EXPECT_EQ(f.text.find("out of reach"), std::string::npos) << f.text;
         keys({press(KEY_F5)});
-        ASSERT_TRUE(frames_until([&] { return !running(s.route_job); }));
-        EXPECT_NE(s.route_line.find("cannot be won"), std::string::npos) << s.route_line;
-        const bool found = std::any_of(s.route_findings.begin(), s.route_findings.end(), [](const Finding& f) {
+        ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+        EXPECT_NE(s.search.line.find("cannot be won"), std::string::npos) << s.search.line;
+        const bool found = std::any_of(s.search.findings.begin(), s.search.findings.end(), [](const Finding& f) {
             return f.object == 1 && f.text.find("out of reach") != std::string::npos;
         });
         EXPECT_EQ(found, c.finding);
         if (c.finding) {
-            ASSERT_EQ(s.route_findings.size(), 1u);
-            EXPECT_EQ(s.route_findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
+            ASSERT_EQ(s.search.findings.size(), 1u);
+            EXPECT_EQ(s.search.findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
             // Listed with the others, and gone with the next change.
             draw_session(s);
             click(100, 100);
-            EXPECT_TRUE(s.route_findings.empty());
+            EXPECT_TRUE(s.search.findings.empty());
         } else {
-            EXPECT_TRUE(s.route_findings.empty());
+            EXPECT_TRUE(s.search.findings.empty());
         }
     }
 }

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "editor/platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+FileFacts file_facts(const std::string& path) {
+    FileFacts f;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.folder = S_ISDIR(st.st_mode);
+    f.plain = S_ISREG(st.st_mode);
+    f.size = static_cast<long long>(st.st_size);
+    f.modified = static_cast<long long>(st.st_mtime);
+    f.permissions = static_cast<unsigned>(st.st_mode & 07777);
+    return f;
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool read_only(unsigned permissions) { return (permissions & 0222) == 0; }
+
+std::string permissions_text(unsigned permissions) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "mode %04o", permissions);
+    return octal;
+}
+
+unsigned new_file_permissions() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
+}
+
+unsigned private_file_permissions() { return 0600; }
+
+std::string real_path(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    const std::string out = real;
+    std::free(real);
+    return out;
+}
+
+bool make_folder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::string last_error() { return std::strerror(errno); }
+
+namespace {
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int write_beside(const std::string& target, const std::string& text, unsigned permissions, bool flush,
+                 std::string& written, std::string& why) {
+    written = target + ".XXXXXX";
+    const int fd = mkstemp(&written[0]);
+    if (fd < 0) {
+        why = "cannot write beside " + target + ": " + std::strerror(errno);
+        written.clear();
+        return NOT_MADE;
+    }
+    const bool ok = write_all(fd, text) && fchmod(fd, static_cast<mode_t>(permissions)) == 0 && (!flush || fsync(fd) == 0);
+    const int write_errno = errno;
+    if (close(fd) != 0 || !ok) {
+        unlink(written.c_str());
+        why = "cannot write " + written + ": " + std::strerror(write_errno);
+        written.clear();
+        return NOT_WRITTEN;
+    }
+    return WRITTEN;
+}
+
+bool replace_with(const std::string& written, const std::string& target, std::string& why) {
+    if (rename(written.c_str(), target.c_str()) == 0) return true;
+    why = "cannot replace " + target + ": " + std::strerror(errno);
+    unlink(written.c_str());
+    return false;
+}
