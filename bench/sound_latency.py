@@ -7,7 +7,7 @@ hardware (bench/paced_sound.cpp, preloaded; ALSA's output itself goes to a file)
     bench/sound_latency.py BUILD_DIR [--presses 30] [--compare 1024x5] [--nice -10] [--looks]
 
 The game runs as shipped, its tune playing. A frame counts as signal when it is further from
-silence than 6,000 (-14.7 dBFS: over the loudest tune's peak, -16.9 dBFS, and well under the
+silence than 6,000 (-14.7 dBFS: over the play tunes' peak, -16.9 dBFS, and well under the
 jump's, -8.3 dBFS, which the jump's 4 ms rise crosses within its first milliseconds), so the tune
 alone is "quiet". Each press waits until the device has sent no such frame over the last 1.2 s,
 with at least 1.08 s of audio sent in them (the fly has landed; with --looks, until screenshots
@@ -33,7 +33,8 @@ import wingless_e2e as e2e  # noqa: E402
 import xharness  # noqa: E402
 
 
-# Further from silence than the loudest tune ever goes, well under the jump's peak.
+# Further from silence than the play tunes ever go, well under the jump's peak (the title's
+# tune, louder, is not heard in play).
 OVER_THE_TUNE = 6000
 
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How loud the game is as the sound device gets it: the library plays every voice at its file's
 // level on both channels (set_volume_per_voice(0), volume 255), so the files are measured as
-// they are, each on two channels. Play sits at -24 LUFS integrated, +-2 (the level PC and
-// console games keep), and the peaks stay under -1 dBFS whatever comes together.
+// they are, each on two channels. Play and the title each sit at -24 LUFS integrated, +-2 (the
+// level PC and console games keep), and the peaks stay under -1 dBFS whatever comes together.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -91,8 +91,17 @@ TEST(Loudness, Level1PlayedByItsSolutionIsAtMinus24LufsWithinTwo) {
     const double lufs = integrated_loudness(mix, rate);
     std::printf("level 1 played: %.1f LUFS integrated, peak %.1f dBFS, over %.1f s\n", lufs, dbfs(peak_of(mix)),
                 static_cast<double>(mix.size()) / rate);
-    for (const std::string& name : described_sounds("music"))
+    for (const std::string name : {"early", "late"})
         std::printf("%s alone: %.1f LUFS integrated\n", name.c_str(), integrated_loudness(played(name, "music"), rate));
+    EXPECT_GE(lufs, -26.0);
+    EXPECT_LE(lufs, -22.0);
+}
+
+// The title and help screens have no jump to sit under: their tune alone is what is heard
+// there, so it is set to the same loudness as play (the whole loop, round and round).
+TEST(Loudness, TheTitleTuneIsAtMinus24LufsWithinTwo) {
+    const double lufs = integrated_loudness(played("title", "music"), rate);
+    std::printf("title tune: %.1f LUFS integrated\n", lufs);
     EXPECT_GE(lufs, -26.0);
     EXPECT_LE(lufs, -22.0);
 }
@@ -110,28 +119,52 @@ TEST(Loudness, TheFormulaReadsASineAsTheStandardDoes) {
     EXPECT_NEAR(integrated_loudness(with_silence, rate, 2), 0.0, 0.2);
 }
 
-// The loudest moment of the loudest tune with the two effects whose sum peaks highest starting
-// together, all adding up in the mix: still at most -1 dBFS, so nothing ever clips.
-TEST(Loudness, TheLoudestTuneWithTwoEffectsStartingTogetherStaysUnderMinusOneDbfs) {
-    double tune = 0;
-    for (const std::string& name : described_sounds("music")) tune = std::max(tune, peak_of(played(name, "music")));
-    const std::vector<std::string> names = described_sounds();
+// The highest peak of one of these sounds alone (together = 1) or of two of them starting at
+// once, sample by sample (together = 2), and which.
+double loudest_start(const std::vector<std::string>& names, int together, std::string& which) {
     std::vector<std::vector<double>> effects;
     for (const std::string& name : names) effects.push_back(played(name, "sound"));
-    double pair = 0;
-    std::string which;
-    for (size_t a = 0; a < effects.size(); ++a)
-        for (size_t b = a + 1; b < effects.size(); ++b) {
+    double loudest = 0;
+    for (size_t a = 0; a < effects.size(); ++a) {
+        if (together == 1 && peak_of(effects[a]) > loudest) loudest = peak_of(effects[a]), which = names[a];
+        for (size_t b = a + 1; together == 2 && b < effects.size(); ++b) {
             const size_t n = std::max(effects[a].size(), effects[b].size());
             for (size_t i = 0; i < n; ++i) {
                 const double va = i < effects[a].size() ? effects[a][i] : 0.0;
                 const double vb = i < effects[b].size() ? effects[b][i] : 0.0;
-                if (std::fabs(va + vb) > pair) pair = std::fabs(va + vb), which = names[a] + " and " + names[b];
+                if (std::fabs(va + vb) > loudest) loudest = std::fabs(va + vb), which = names[a] + " and " + names[b];
             }
         }
-    std::printf("tune peak %.1f dBFS; with %s starting together %.1f dBFS\n", dbfs(tune), which.c_str(),
-                dbfs(tune + pair));
-    EXPECT_LE(dbfs(tune + pair), -1.0);
+    }
+    return loudest;
+}
+
+// On each screen, the loudest moment of its loudest tune with the effects that can start
+// together there, all adding up in the mix: still at most -1 dBFS, so nothing ever clips. The
+// title and help screens sound one click at a time: Play, Help, or the pause menu's choice that
+// brings the title back (M's sign has no sound). In play, two effects may start together.
+TEST(Loudness, EachScreensLoudestTuneWithItsEffectsStartingTogetherStaysUnderMinusOneDbfs) {
+    struct Screen {
+        const char* name;
+        std::vector<std::string> tunes;
+        std::vector<std::string> effects;
+        int together;
+    };
+    const Screen screens[] = {
+        {"title", {"title"}, {"play", "help", "menu_choose"}, 1},
+        {"play", {"early", "late"}, described_sounds(), 2},
+    };
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        ASSERT_FALSE(s.effects.empty());
+        double tune = 0;
+        for (const std::string& name : s.tunes) tune = std::max(tune, peak_of(played(name, "music")));
+        std::string which;
+        const double effects = loudest_start(s.effects, s.together, which);
+        std::printf("%s: tune peak %.1f dBFS; with %s starting together %.1f dBFS\n", s.name, dbfs(tune),
+                    which.c_str(), dbfs(tune + effects));
+        EXPECT_LE(dbfs(tune + effects), -1.0);
+    }
 }
 
 }  // namespace

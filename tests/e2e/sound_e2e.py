@@ -371,9 +371,9 @@ def hostile_archive_case(broken):
 
 def case_title_loudness(case, _pics):
     """The shipped title tune as the device gets it, 12 s of audio from 2 s after its first
-    signal (past its fade-in): its integrated loudness within 1 dB of the same 12 s of the tune as
-    made (build/music/title.wav, measured on two channels: the game plays every voice at its
-    file's level), -29.5 LUFS, and its peaks under -1 dBFS."""
+    signal (past its fade-in): its integrated loudness at -24 LUFS within 3, the loudness of PC
+    games, and within 1 dB of the same 12 s of the tune as made (build/music/title.wav, measured on
+    two channels: the game plays every voice at its file's level), and its peaks under -1 dBFS."""
     import array
     import loudness
     rec = Recording(case)
@@ -397,7 +397,9 @@ def case_title_loudness(case, _pics):
     made = [v / 32768 for v in made[2 * TUNE_RATE:14 * TUNE_RATE]]
     want = loudness.integrated([made, made], TUNE_RATE)
     print("the title tune: %s LUFS heard, %.1f LUFS made, peak %.1f dBFS" % (heard, want, peak))
-    if heard is None or abs(heard - want) > 1.0:
+    if heard is None or abs(heard - -24) > 3.0:
+        raise CheckFailed("the title tune heard at %s LUFS, not -24 within 3" % heard)
+    if abs(heard - want) > 1.0:
         raise CheckFailed("the title tune heard at %s LUFS, made at %.1f" % (heard, want))
     if peak > -1:
         raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
