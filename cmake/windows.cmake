@@ -9,7 +9,7 @@ add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${
 # No console window; the C++ runtime and winpthread inside; no link date in the header; no symbols.
 target_link_options(wingless PRIVATE -mwindows -static -Wl,--no-insert-timestamp -s)
 
-add_library(wingless_desktop STATIC lib/desktop/desktop_windows.cpp)
+add_library(wingless_desktop STATIC lib/desktop/desktop_windows.cpp lib/desktop/stop_status.cpp)
 target_include_directories(wingless_desktop PUBLIC lib)
 target_link_libraries(wingless_desktop PUBLIC wingless_core)
 

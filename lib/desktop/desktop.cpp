@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +15,7 @@
 
 namespace {
 
-std::atomic<int> received{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void on_stop_signal(int sig) {
-    int none = 0;
-    received.compare_exchange_strong(none, sig);
-}
+extern "C" void on_stop_signal(int sig) { record_stop(sig); }
 
 char display_lost_line[160];
 
@@ -62,13 +55,6 @@ void install_stop_signals() {
     // keep them held, so they come to this thread or to one started later.
     const sigset_t set = stop_signals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-int stop_signal() { return received.load(); }
-
-int exit_status_after(int status) {
-    const int sig = stop_signal();
-    return sig != 0 ? 128 + sig : status;
 }
 
 void message_box(const char* text) {

@@ -16,6 +16,10 @@ void install_stop_signals();
 // The first of those signals received, or 0.
 int stop_signal();
 
+// Records a request to stop, as a signal of that number (each system's side calls it; safe in
+// a signal handler). Only the first is kept.
+void record_stop(int sig);
+
 // The exit status of a run that has ended with `status`: 128 + the signal's number when a
 // signal ended it.
 int exit_status_after(int status);

@@ -8,20 +8,13 @@
 #include <allegro.h>
 #include <winalleg.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::atomic<int> received{0};
 DWORD main_thread = 0;
-
-void record(int sig) {
-    int none = 0;
-    received.compare_exchange_strong(none, sig);
-}
 
 // The game's own message box, found among the main thread's windows: the system's boxes are
 // of the dialog class.
@@ -39,7 +32,7 @@ void close_message_box() {
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-    record(event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM);
+    record_stop(event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM);
     close_message_box();
     // Handled: the program ends itself. (Closing the console gives it a few seconds.)
     return TRUE;
@@ -48,7 +41,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 // The library's window thread: Windows ending the session is the player's leaving.
 int on_window_message(HWND, UINT message, WPARAM wparam, LPARAM, int*) {
     if (message == WM_ENDSESSION && wparam != 0) {
-        record(SIGTERM);
+        record_stop(SIGTERM);
         close_message_box();
     }
     return 1;  // the library goes on with the message as ever (0 would end it here)
@@ -69,13 +62,6 @@ void install_stop_signals() {
     main_thread = GetCurrentThreadId();
     SetConsoleCtrlHandler(on_console_event, TRUE);
     win_set_msg_pre_proc(on_window_message);
-}
-
-int stop_signal() { return received.load(); }
-
-int exit_status_after(int status) {
-    const int sig = stop_signal();
-    return sig != 0 ? 128 + sig : status;
 }
 
 void message_box(const char* text) {
