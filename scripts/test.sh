@@ -27,7 +27,8 @@ else
 fi
 echo "== the Windows build under Wine =="
 windows=$top/build-windows
-if zip=$("$top/scripts/windows.sh" --tests | tee /dev/stderr | tail -n 1) && [ -f "$zip" ]; then
+# Its output is shown through cat: tee reopening /dev/stderr would empty a log file it names.
+if zip=$("$top/scripts/windows.sh" --tests | tee >(cat >&2) | tail -n 1) && [ -f "$zip" ]; then
   rm -rf "$windows/unpacked"
   mkdir -p "$windows/unpacked"
   (cd "$windows/unpacked" && unzip -q "$zip")
