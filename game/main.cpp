@@ -98,7 +98,10 @@ int library_set_mode(void* ctx, int mode) {
     }
     const int card = mode == MODE_FULLSCREEN ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     holds_screen.store(mode == MODE_FULLSCREEN ? 1 : 0);
-    const int result = set_gfx_mode(card, w, h, 0, 0);
+    int result = set_gfx_mode(card, w, h, 0, 0);
+    // Where full screen fails the library quietly gives a window: that is no full screen, and
+    // the game's flag must say so (the caller puts the window back and keeps playing).
+    if (result == 0 && mode == MODE_FULLSCREEN && is_windowed_mode()) result = -1;
     if (result != 0 || is_windowed_mode()) holds_screen.store(0);
     m.fit = fit_picture(result == 0 ? w : 640, result == 0 ? h : 480, 640, 480);
     set_pointer_fit(m.fit);

@@ -58,6 +58,9 @@ std::wstring wide(const char* text) {
 
 }  // namespace
 
+// No signal handler of the library's to race with on Windows: nothing to hold back.
+void hold_stop_signals() {}
+
 void install_stop_signals() {
     main_thread = GetCurrentThreadId();
     SetConsoleCtrlHandler(on_console_event, TRUE);

@@ -17,6 +17,7 @@ runs for all the cases, so that each start of the game takes seconds, not tens o
 
 import atexit
 import os
+import re
 import subprocess
 import sys
 import time
@@ -25,7 +26,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import wingless_e2e as we  # noqa: E402
-from xharness import STARTED, CheckFailed, die_with_driver, main, run  # noqa: E402
+from xharness import STARTED, CheckFailed, Image, die_with_driver, main, run, screenshot  # noqa: E402
 
 CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp",
            "sounds.dat", "music.dat"] + ["Level%d.kmp" % n for n in range(1, 9)]
@@ -133,6 +134,58 @@ class WineGame(we.Game):
     def wait_exit(self, timeout=30):
         return super().wait_exit(timeout)
 
+    def full_screen(self):
+        """Full screen: Wine's window covers the screen (it keeps its X window across modes)."""
+        r = run(["xwininfo", "-root"], capture=True, env=self.x.env).stdout.decode()
+        size = tuple(int(re.search(r"%s: +(\d+)" % k, r).group(1)) for k in ("Width", "Height"))
+        return self.geometry(self.window) == (0, 0) + size
+
+    def settled_size(self, timeout=30):
+        """The window's size once it is the 640x480 window or wholly on the screen at least that
+        big: while Wine switches modes it is for a moment minimised, or moved off the screen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            x, y, w, h = self.geometry(self.window)
+            if (w, h) == (we.SCREEN_W, we.SCREEN_H) or (x, y) == (0, 0) and w >= we.SCREEN_W and h >= we.SCREEN_H:
+                return w, h
+            self.require_running()
+            if time.monotonic() >= deadline:
+                raise CheckFailed("the game's window stayed %dx%d at (%d,%d) for %d s" % (w, h, x, y, timeout))
+            time.sleep(0.1)
+
+    def fit(self):
+        """(scale, left, top) of the frame in the window: a full screen without 640x480 shows it
+        at the largest whole scale that fits, centred on black."""
+        w, h = self.settled_size()
+        if (w, h) == (we.SCREEN_W, we.SCREEN_H):
+            return 1, 0, 0
+        k = max(1, min(w // we.SCREEN_W, h // we.SCREEN_H))
+        return k, (w - we.SCREEN_W * k) // 2, (h - we.SCREEN_H * k) // 2
+
+    def shot(self):
+        """The frame as the game drew it (one pixel of each square when scaled)."""
+        k, left, top = self.fit()
+        if (k, left, top) == (1, 0, 0):
+            return super().shot()
+        full = screenshot(self.case, self.window, we.SCREEN_W * k + 2 * left, we.SCREEN_H * k + 2 * top)
+        rows = []
+        for y in range(we.SCREEN_H):
+            start = 3 * ((top + k * y) * full.w + left)
+            row = full.data[start:start + 3 * we.SCREEN_W * k]
+            rows.append(b"".join(row[i:i + 3] for i in range(0, len(row), 3 * k)))
+        shot = Image(we.SCREEN_W, we.SCREEN_H, b"".join(rows))
+        self.case.last_shot = shot
+        return shot
+
+    def point(self, x, y):
+        # Windows gives the pointer to the active window only; a mode switch can leave none
+        # active here (no window manager gives the focus back), as a person would click it.
+        self.focus()
+        k, left, top = self.fit()
+        self.xdo("mousemove", "--window", self.window, left + k * x + k // 2, top + k * y + k // 2)
+        self.pointer = (x, y)
+        time.sleep(0.05)
+
 
 # The Linux tests' steps start this game instead.
 we.Game = WineGame
@@ -225,6 +278,37 @@ def case_play_move_pause_escape(case, pics):
     hold_until_exit(game, "q", "Q on the title after a game")
 
 
+def case_full_screen_and_back(case, pics):
+    """'Fullscreen' in the pause menu: full screen, where the menu answers keys; 'Fullscreen'
+    again: the game leaves full screen and runs on; the close button ends it with status 0.
+    (Back in the window Wine, with no window manager here, may leave its window minimised: its
+    keys are not checked there.)"""
+    game, _ = start_play(case, pics)
+    menu = we.Menu(game)
+    options = menu.go("options", 0)
+
+    def arrived(shot):
+        return we.menu_is(options)(shot) if game.full_screen() else "not yet full screen"
+
+    def before(shot):
+        return we.menu_is(options)(shot) if not game.full_screen() else "full screen"
+
+    # A switch takes Wine seconds: a press is made again only when long certainly missed.
+    we.press_once(game, "Return", "'Fullscreen': full screen", arrived, before, hold=we.Menu.HOLD, timeout=30)
+    # The keys still work there: the highlight down to "Back" and up again.
+    menu.go("options", 1)
+    menu.go("options", 0)
+    game.hold_key("Return", we.Menu.HOLD)
+    deadline = time.monotonic() + 30
+    while game.full_screen():
+        game.require_running()
+        if time.monotonic() >= deadline:
+            raise CheckFailed("'Fullscreen' again: still full screen after 30 s")
+        time.sleep(0.1)
+    game.require_running()
+    we.close_to_exit(game, "the close button after full screen and back")
+
+
 def case_close_button(case, pics):
     game = we.start_on_title(case, pics)
     we.close_to_exit(game, "the close button on the title")
@@ -276,6 +360,7 @@ CASES = {
     "title_and_quit": case_title_and_quit,
     "play_move_pause_escape": case_play_move_pause_escape,
     "close_button": case_close_button,
+    "full_screen_and_back": case_full_screen_and_back,
     "missing_level3": case_missing_level3,
 }
 
