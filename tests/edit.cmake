@@ -23,6 +23,9 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/edit/command_line_test.py
             --editor $<TARGET_FILE:wingless-edit> --dist ${CMAKE_SOURCE_DIR}/dist)
   set_tests_properties(edit.command_line PROPERTIES TIMEOUT 120 LABELS edit)
+  # Built with the tests, so that a run of the editor's tests alone (as under ThreadSanitizer)
+  # has the program this one starts.
+  add_dependencies(wingless_edit_tests wingless-edit)
 endif()
 
 # Each case starts its own X server; they share the window tests' lock.
