@@ -422,10 +422,17 @@ def case_frames_while_music_loads(case, pics):
             if time.monotonic() > deadline:
                 raise CheckFailed("music.dat was not opened within 30 s")
             time.sleep(0.05)
+        # The title first: a pointer moved before the window takes input is never seen by the game
+        # (a slow start, as under the sanitizers, left its sprite at 0,0).
+        wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 30)
         for spot in ((500, 100), (560, 420), (40, 40)):
+            what = "the title with the pointer at %d,%d while music.dat is read" % spot
             game.point(*spot)
-            expect_frame(game, pics, "the title with the pointer at %d,%d while music.dat is read" % spot,
-                         title_frame(pics))
+            try:
+                expect_frame(game, pics, what, title_frame(pics))
+            except CheckFailed:
+                game.point(*spot)  # the same place again: harmless if the first move was seen
+                expect_frame(game, pics, what, title_frame(pics))
         if rec.signal_from(0) is not None:
             raise CheckFailed("a tune was heard before music.dat was read")
     finally:
