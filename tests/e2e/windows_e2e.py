@@ -195,7 +195,9 @@ we.Game = WineGame
 # Inputs held until their effect is seen
 
 def hold_until(game, key, what, seen, timeout=SHORT_WAIT):
-    """Holds a key down until seen(shot) is None, then lets it go; returns that shot."""
+    """Holds a key down until seen(shot) is None, then lets it go; returns that shot. The window
+    is given the focus first: with no window manager here, nothing gives it back after a switch."""
+    game.focus()
     game.key_down(key)
     try:
         return we.wait_for(game, what, seen, timeout=timeout)
@@ -204,6 +206,7 @@ def hold_until(game, key, what, seen, timeout=SHORT_WAIT):
 
 
 def hold_until_exit(game, key, what):
+    game.focus()
     game.key_down(key)
     try:
         status = game.wait_exit()
