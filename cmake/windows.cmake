@@ -7,7 +7,18 @@
 # Paths are mapped out of the program, so that a build in any folder gives the same bytes.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 # No console window; the C++ runtime and winpthread inside; no link date in the header; no symbols.
-target_link_options(wingless PRIVATE -mwindows -static -Wl,--no-insert-timestamp -s)
+# The editor, and wingless-folder (a shared folder of levels played without the editor), alike.
+add_executable(wingless-folder editor/wingless_folder_windows.cpp)
+target_link_libraries(wingless-folder PRIVATE wingless_editing wingless_desktop)
+foreach(program wingless wingless-edit wingless-folder)
+  target_link_options(${program} PRIVATE -mwindows -static -Wl,--no-insert-timestamp -s)
+endforeach()
+# The arguments and the user's folders come from the shell's calls.
+target_link_libraries(wingless_editing PUBLIC shell32)
+# The editor's --version, from the newest entry of the changelog.
+file(STRINGS ${CMAKE_SOURCE_DIR}/dist/changelog WINGLESS_CHANGELOG_TOP LIMIT_COUNT 1)
+string(REGEX REPLACE "^wingless \\(([^)]*)\\).*" "\\1" WINGLESS_VERSION "${WINGLESS_CHANGELOG_TOP}")
+target_compile_definitions(wingless-edit PRIVATE WINGLESS_VERSION="${WINGLESS_VERSION}")
 
 add_library(wingless_desktop STATIC lib/desktop/desktop_windows.cpp lib/desktop/stop_status.cpp)
 target_include_directories(wingless_desktop PUBLIC lib)
@@ -35,5 +46,7 @@ add_custom_command(
   COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${CMAKE_BINARY_DIR}/wingless.rc -o ${CMAKE_BINARY_DIR}/wingless_icon.o
   DEPENDS ${WINGLESS_ICO} ${CMAKE_BINARY_DIR}/wingless.rc
   VERBATIM)
-target_sources(wingless PRIVATE src/main/window_identity_windows.cpp ${CMAKE_BINARY_DIR}/wingless_icon.o)
-add_dependencies(wingless native)
+foreach(program wingless wingless-edit wingless-folder)
+  target_sources(${program} PRIVATE src/main/window_identity_windows.cpp ${CMAKE_BINARY_DIR}/wingless_icon.o)
+  add_dependencies(${program} native)
+endforeach()

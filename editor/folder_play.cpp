@@ -35,11 +35,16 @@ void play_folder(EditSession& ui) {
         }
     }
     const std::string folder = folder_name(ui.ed.path);
-    const long long game = start_game_on(folder, ui.message);
-    if (game == 0) return;
+    std::string words;
+    const long long game = start_game_on(folder, words);
+    if (game == 0) {
+        ui.message = words;
+        return;
+    }
     ui.folder_play.pid = game;
     ui.message = "the game plays " + folder + " from Level1.kmp (shipped levels fill the numbers missing)";
     if (set_number(ui.ed.path) == 0) ui.message += "; this level is not one of them: name it Level1.kmp to Level8.kmp";
+    if (!words.empty()) ui.message += "; " + words;
 }
 
 void hear_game_end(EditSession& s) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "editor/platform/command_line.h"
+#include "editor/platform/files.h"
 #include "editor/platform/folders.h"
 #include "editor/session.h"
 #include "main/game.h"
@@ -151,20 +153,21 @@ const char* const help_text =
     "The keys are shown in the window; wingless-edit(6) tells them all.\n";
 
 int usage() {
-    std::fprintf(stderr, "%s(wingless-edit --help tells more)\n", usage_line);
+    report_failure((std::string(usage_line) + "(wingless-edit --help tells more)\n").c_str());
     return 2;
 }
 
 int fail(const char* what) {
-    std::fprintf(stderr, "wingless-edit: cannot set up %s%s%s\n", what, allegro_error[0] ? ": " : "", allegro_error);
+    report_failure((std::string("wingless-edit: cannot set up ") + what + (allegro_error[0] ? ": " : "") + allegro_error + "\n").c_str());
     return 1;
 }
 
 int run(int argc, char** argv) {
     std::string content, path;
     bool stats = false;
-    for (int a = 1; a < argc; ++a) {
-        const std::string arg = argv[a];
+    const std::vector<std::string> args = program_arguments(argc, argv);
+    for (size_t a = 0; a < args.size(); ++a) {
+        const std::string& arg = args[a];
         if (arg == "--help") {
             std::printf("%s\n%s", usage_line, help_text);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -173,10 +176,10 @@ int run(int argc, char** argv) {
             std::printf("wingless-edit %s\n", WINGLESS_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        if (arg == "--content" && a + 1 < argc) content = argv[++a];
+        if (arg == "--content" && a + 1 < args.size()) content = path_from_player(args[++a]);
         else if (arg == "--stats") stats = true;
         else if (!arg.empty() && arg[0] == '-') return usage();
-        else if (path.empty()) path = arg;
+        else if (path.empty()) path = path_from_player(arg);
         else return usage();
     }
     if (path.empty()) path = user_level_dir() + "/Level1.kmp";
@@ -184,7 +187,7 @@ int run(int argc, char** argv) {
     HeldFolder* started_in = hold_current_folder();
     if (started_in == nullptr) return fail("the current directory");
     if (!content.empty() && !enter_folder(content)) {
-        std::fprintf(stderr, "wingless-edit: no content directory %s\n", content.c_str());
+        report_failure(("wingless-edit: no content directory " + content + "\n").c_str());
         return 1;
     }
 
@@ -208,10 +211,10 @@ int run(int argc, char** argv) {
     const int pictures = load_sprite_set(g);
     if (!return_to_folder(started_in)) return fail("the directory it was started in");
     if (pictures < 0) {
-        std::fprintf(stderr,
-                     "wingless-edit: the game's pictures are not in %s: run the editor in a content directory "
-                     "(build/content) or name one with --content DIR\n",
-                     content.empty() ? "the current directory" : content.c_str());
+        report_failure(("wingless-edit: the game's pictures are not in " +
+                        (content.empty() ? std::string("the current directory") : content) +
+                        ": run the editor in a content directory (build/content) or name one with --content DIR\n")
+                           .c_str());
         return 1;
     }
     g.back_buffer = create_bitmap(edit_view_w, edit_view_h);

@@ -4,7 +4,7 @@
 add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/edit/session_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support.cpp)
 target_include_directories(wingless_edit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(wingless_edit_tests PRIVATE wingless_editing GTest::gtest GTest::gtest_main)
+target_link_libraries(wingless_edit_tests PRIVATE wingless_editing wingless_png GTest::gtest GTest::gtest_main)
 add_dependencies(wingless_edit_tests levels)
 if(TARGET content)
   add_dependencies(wingless_edit_tests content)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct FileFacts {
     bool exists = false;  // followed through links
@@ -34,7 +35,18 @@ unsigned private_file_permissions();
 std::string real_path(const std::string& path);
 // Makes one folder; true when it is made or was there.
 bool make_folder(const std::string& path);
+// Makes one folder that was not there; false when anything was.
+bool make_new_folder(const std::string& path);
 bool remove_file(const std::string& path);
+// Removes an empty folder.
+bool remove_folder(const std::string& path);
+// The names in a folder, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> folder_names(const std::string& path);
+// Copies a file's bytes to a new file where nothing was; false, with nothing left, when it cannot.
+bool copy_file(const std::string& from, const std::string& to);
+// A path as the player wrote it (on the command line, in Save As) in the form these calls take:
+// on Windows a '\' between folders becomes a '/'.
+std::string path_from_player(const std::string& written);
 // The system's words for why the last of these calls failed.
 std::string last_error();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,7 +62,23 @@ std::string real_path(const std::string& path) {
 
 bool make_folder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
+bool make_new_folder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
 bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool remove_folder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+std::string path_from_player(const std::string& written) { return written; }
 
 std::string last_error() { return std::strerror(errno); }
 
@@ -79,6 +96,41 @@ bool write_all(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+bool copy_file(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!write_all(out, std::string(buf, static_cast<size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    if (close(out) != 0 || !ok) {
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
 
 int write_beside(const std::string& target, const std::string& text, unsigned permissions, bool flush,
                  std::string& written, std::string& why) {

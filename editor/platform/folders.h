@@ -9,6 +9,10 @@
 std::string user_level_folder();
 // Where the unsaved changes are kept.
 std::string recovery_folder();
+// Where folders made for a play of the game are made (each removed when the game ends).
+std::string play_folders();
+// The folder that holds the running program (and, beside it in a Windows install, the game's).
+std::string program_folder();
 
 // The current folder, held so that the program can come back to it (even when its name
 // changes meanwhile). Null when it cannot be held.

@@ -22,6 +22,19 @@ std::string user_level_folder() { return home_based("XDG_DATA_HOME", ".local/sha
 
 std::string recovery_folder() { return home_based("XDG_STATE_HOME", ".local/state") + "/wingless/recovery"; }
 
+std::string play_folders() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+std::string program_folder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    const std::string self(path, static_cast<size_t>(n));
+    return self.substr(0, self.rfind('/'));
+}
+
 struct HeldFolder {
     int fd;
 };

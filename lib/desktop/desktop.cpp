@@ -96,3 +96,5 @@ void end_when_display_lost(const char* program) {
     std::snprintf(display_lost_line, sizeof display_lost_line, "%s: the display has gone away; ending\n", program);
     XSetIOErrorHandler(on_display_lost);
 }
+
+void report_failure(const char* text) { std::fputs(text, stderr); }

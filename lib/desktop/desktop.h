@@ -28,6 +28,10 @@ int exit_status_after(int status);
 // cannot be shown). Returns when it is closed, or at once, closing it, when a signal has come.
 void message_box(const char* text);
 
+// Tells why a program could not start or go on (text in UTF-8, one line end at most): on its
+// standard error, and on Windows, where a program started from a window has none, in a box too.
+void report_failure(const char* text);
+
 // When the X server goes away, ends the program at once with one line on stderr, naming
 // `program`, and exit status display_lost_status: the library's own way out waits for ever on a
 // lock of its input thread. Call after allegro_init.

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "main/wide_text.h"
+
 namespace {
 
 DWORD main_thread = 0;
@@ -47,15 +49,6 @@ int on_window_message(HWND, UINT message, WPARAM wparam, LPARAM, int*) {
     return 1;  // the library goes on with the message as ever (0 would end it here)
 }
 
-std::wstring wide(const char* text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
 }  // namespace
 
 // No signal handler of the library's to race with on Windows: nothing to hold back.
@@ -73,8 +66,14 @@ void message_box(const char* text) {
     HWND window = win_get_window();
     wchar_t title[128] = L"";
     if (window != nullptr) GetWindowTextW(window, title, 128);
-    MessageBoxW(window, wide(text).c_str(), title, MB_OK | MB_SETFOREGROUND);
+    MessageBoxW(window, wide_text(text).c_str(), title, MB_OK | MB_SETFOREGROUND);
 }
 
 // No display server to lose on Windows: the window goes only with the program.
 void end_when_display_lost(const char*) {}
+
+void report_failure(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    MessageBoxW(nullptr, wide_text(text).c_str(), L"Wingless", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}

@@ -2,7 +2,6 @@
 #include "levelkit/levelkit.h"
 
 #include <allegro.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +11,7 @@
 #include <queue>
 #include <utility>
 
+#include "levelkit/huge_pages.h"
 #include "main/game.h"
 
 namespace {
@@ -216,20 +216,6 @@ struct Tried {
     Node to{};
     unsigned long long key = 0;
 };
-
-// The search's big tables are touched all over: on huge pages they cost far fewer page faults and
-// address-cache misses. Only a hint; where there is none, nothing changes.
-void huge_pages(const void* data, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge = 2u << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 template <class T>
 void reserve_huge(std::vector<T>& v, size_t n) {

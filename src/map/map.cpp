@@ -35,11 +35,12 @@ int read_config_int(const char* section, const char* name, int def) {
 // A directory is no file, as for the library's exists(); a FIFO or a device is refused before it
 // can block or never end.
 int read_whole_file(const char* filename, long max_bytes, std::string& text) {
-    struct stat st;
-    if (stat(filename, &st) != 0 || S_ISDIR(st.st_mode)) return LOAD_NO_FILE;
-    if (!S_ISREG(st.st_mode)) return LOAD_UNREADABLE;
+    const PathKind kind = path_kind(filename);
+    if (kind == PATH_NOTHING || kind == PATH_FOLDER) return LOAD_NO_FILE;
+    if (kind != PATH_PLAIN) return LOAD_UNREADABLE;
     const int fd = open_for_reading(filename);
     if (fd < 0) return LOAD_UNREADABLE;
+    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return LOAD_UNREADABLE;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The kinds of object and the rules every level keeps, beside the reader that reads them.
-#include <sys/stat.h>
 
 #include <algorithm>
 
+#include "map/file_open.h"
 #include "map/map.h"
 
 const ObjectKind object_kinds[object_kind_count] = {
@@ -36,12 +36,11 @@ std::string reader_refusal(const std::vector<object>& list, size_t bytes) {
 }
 
 std::string load_failure(int status, const char* filename) {
-    struct stat st;
     switch (status) {
         case LOAD_NO_FILE:
-            return stat(filename, &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "there is no such file";
+            return path_kind(filename) == PATH_FOLDER ? "it is a folder, not a file" : "there is no such file";
         case LOAD_UNREADABLE:
-            return stat(filename, &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a plain file"
+            return path_kind(filename) == PATH_OTHER ? "it is not a plain file"
                                                                     : "it cannot be read (permissions?)";
         case LOAD_BAD_COUNT: return "it is not a level file ([MAIN] has no objects count of 0 or more)";
         case LOAD_TOO_LARGE:
