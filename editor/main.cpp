@@ -208,6 +208,9 @@ int run(int argc, char** argv) {
     wire_library_input(g.platform);
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, edit_win_w, edit_win_h, 0, 0) != 0) return fail("the 800x600 window");
+    // Behind another window (the game that P started) the editor goes on: its ticks hear the
+    // game end and keep the searches' answers coming. Windows' default would pause it.
+    set_display_switch_mode(SWITCH_BACKGROUND);
     const int pictures = load_sprite_set(g);
     if (!return_to_folder(started_in)) return fail("the directory it was started in");
     if (pictures < 0) {

@@ -7,7 +7,7 @@
 #      built static with MinGW-w64 and kept in build-windows/allegro (built once);
 #   2. the game cross-built against it in build-windows/game; the pictures, sounds and levels
 #      are made there by the native tools, as for Linux;
-#   3. the zip: wingless.exe, the content files, LICENSE, the copyright file and README.txt.
+#   3. the zip: wingless.exe, wingless-edit.exe, wingless-folder.exe, the content files, LICENSE, the copyright file and README.txt.
 # Two runs on one commit give the same bytes.
 # Usage: scripts/windows.sh [--tests] [--again]
 #   --tests   also installs Wine and the window-test tools
@@ -159,15 +159,15 @@ content=(datafile.dat goal.bmp sign.bmp textbox2.bmp instructions.bmp sounds.dat
 stage=$zip_dir/stage
 rm -rf "$stage"
 mkdir -p "$stage"
-cp "$game/wingless.exe" "$stage/"
+cp "$game/wingless.exe" "$game/wingless-edit.exe" "$game/wingless-folder.exe" "$stage/"
 for f in "${content[@]}"; do cp "$game/native/content/$f" "$stage/"; done
 # Text files with Windows' line ends.
 sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' "$top/dist/copyright" >"$stage/copyright.txt"
 sed "s/@VERSION@/$version/; s/\$/\r/" "$top/dist/windows/README.txt" >"$stage/README.txt"
-files=(wingless.exe README.txt LICENSE.txt copyright.txt "${content[@]}")
+files=(wingless.exe wingless-edit.exe wingless-folder.exe README.txt LICENSE.txt copyright.txt "${content[@]}")
 chmod 644 "$stage"/*
-chmod 755 "$stage/wingless.exe"
+chmod 755 "$stage"/*.exe
 touch -d "@$epoch" "$stage"/*
 zip_file=$zip_dir/wingless-$version-windows-x86_64.zip
 rm -f "$zip_file"
