@@ -30,7 +30,8 @@ from xharness import STARTED, CheckFailed, Image, die_with_driver, main, run, sc
 
 CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp",
            "sounds.dat", "music.dat"] + ["Level%d.kmp" % n for n in range(1, 9)]
-ZIP_FILES = ["wingless.exe", "README.txt", "LICENSE.txt", "copyright.txt"] + CONTENT
+PROGRAMS = ["wingless.exe", "wingless-edit.exe", "wingless-folder.exe"]
+ZIP_FILES = PROGRAMS + ["README.txt", "LICENSE.txt", "copyright.txt"] + CONTENT
 # What a static program for Windows may need: Windows' own libraries, nothing shipped beside it.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "ole32.dll", "dinput.dll",
                "ddraw.dll", "winmm.dll", "dsound.dll", "msvcrt.dll", "advapi32.dll", "shell32.dll"}
@@ -349,13 +350,14 @@ def case_zip_contents(case, _pics):
             with open(os.path.join(case.args.native, name), "rb") as f:
                 if z.read(name) != f.read():
                     raise CheckFailed("%s in the zip is not the content the native tools made" % name)
-        exe = os.path.join(case.dir, "wingless.exe")
-        with open(exe, "wb") as f:
-            f.write(z.read("wingless.exe"))
-    dump = run(["x86_64-w64-mingw32-objdump", "-p", exe], capture=True).stdout.decode()
-    dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines() if "DLL Name:" in line}
-    if not dlls or not dlls <= SYSTEM_DLLS:
-        raise CheckFailed("wingless.exe needs %s beyond Windows' own libraries" % sorted(dlls - SYSTEM_DLLS))
+        for program in PROGRAMS:
+            exe = os.path.join(case.dir, program)
+            with open(exe, "wb") as f:
+                f.write(z.read(program))
+            dump = run(["x86_64-w64-mingw32-objdump", "-p", exe], capture=True).stdout.decode()
+            dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines() if "DLL Name:" in line}
+            if not dlls or not dlls <= SYSTEM_DLLS:
+                raise CheckFailed("%s needs %s beyond Windows' own libraries" % (program, sorted(dlls - SYSTEM_DLLS)))
 
 
 CASES = {
