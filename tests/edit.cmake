@@ -2,6 +2,7 @@
 # The level editor: its editing operations and its threads' work without a window, and the
 # editor itself in a private X server driven with real keys and pointer.
 add_executable(wingless_edit_tests ${CMAKE_CURRENT_SOURCE_DIR}/edit/editing_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/edit/play_folder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/edit/session_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support.cpp)
 target_include_directories(wingless_edit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wingless_edit_tests PRIVATE wingless_editing wingless_png GTest::gtest GTest::gtest_main)
