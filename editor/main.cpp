@@ -4,7 +4,8 @@
 //   wingless-edit [--content DIR] [--stats] [LEVEL.kmp]
 //   wingless-edit --help | --version
 // --stats prints each route search's time to its answer and, on leaving, the frames a second.
-// The game's pictures are read from DIR, or from the current directory (build/content holds them);
+// The game's pictures are read from DIR, or from the current directory (build/content holds them),
+// or else from beside the program (the Windows zip);
 // LEVEL.kmp is named from the current directory and created on the first save. Without it, the
 // first level of the player's own folder is opened (made on the first save).
 #include <allegro.h>
@@ -144,7 +145,8 @@ const char* const help_text =
     "  LEVEL.kmp      the level file, named from the current directory and written on the first\n"
     "                 save; without it, the first level of your own folder,\n"
     "                 $XDG_DATA_HOME/wingless/levels/Level1.kmp (~/.local/share/wingless/levels)\n"
-    "  --content DIR  read the game's pictures from DIR (by default the current directory)\n"
+    "  --content DIR  read the game's pictures from DIR (by default the current directory, or the\n"
+    "                 editor's own folder when they are there and not here)\n"
     "  --stats        print each route search's time to its answer and, on leaving, the frames\n"
     "                 drawn a second\n"
     "  --help         print this help and end\n"
@@ -183,6 +185,10 @@ int run(int argc, char** argv) {
         else return usage();
     }
     if (path.empty()) path = user_level_dir() + "/Level1.kmp";
+    // Started from a window (a level dropped on the program, on Windows), the current folder is
+    // the level's: the pictures are then the ones beside the program, when they are there.
+    if (content.empty() && !file_facts("datafile.dat").exists && file_facts(program_folder() + "/datafile.dat").plain)
+        content = program_folder();
     // The pictures are read in the content directory; the level stays named as it was given.
     HeldFolder* started_in = hold_current_folder();
     if (started_in == nullptr) return fail("the current directory");
