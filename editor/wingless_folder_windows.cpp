@@ -24,7 +24,9 @@ const char* const usage_text =
     "Plays the levels in FOLDER (Level1.kmp to Level8.kmp) in Wingless; the shipped levels fill the "
     "rest. A folder dropped on wingless-folder.exe is played the same way.\n";
 
-void tell(const std::string& text) {
+// Said before the game starts: the player reads which levels are replaced, then plays.
+void tell(const std::string& words) {
+    const std::string text = "wingless-folder: " + words;
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
     MessageBoxW(nullptr, wide_text(text).c_str(), L"Wingless", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
@@ -41,12 +43,10 @@ int main(int argc, char** argv) {
     std::string folder = path_from_player(args[0]);
     while (folder.size() > 1 && folder.back() == '/' && folder[folder.size() - 2] != ':') folder.pop_back();
     std::string words;
-    const long long game = start_game_on(folder, words);
+    const long long game = start_game_on(folder, words, tell);
     if (game == 0) {
         report_failure(("wingless-folder: " + words + "\n").c_str());
         return 1;
     }
-    // The levels replaced, in a box over the game's window (the game has started meanwhile).
-    if (!words.empty()) tell("wingless-folder: " + words);
     return wait_for_game(game);
 }

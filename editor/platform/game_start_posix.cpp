@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-long long start_game_on(const std::string& folder, std::string& words) {
+long long start_game_on(const std::string& folder, std::string& words, void (*)(const std::string&)) {
     const char* launcher = std::getenv("WINGLESS_PLAY");
     if (launcher == nullptr || launcher[0] == '\0') {
         words = "P needs the game's launcher: the installed editor names it (WINGLESS_PLAY)";

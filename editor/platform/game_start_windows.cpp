@@ -29,7 +29,7 @@ void end_of(long long id) {
 
 }  // namespace
 
-long long start_game_on(const std::string& folder, std::string& words) {
+long long start_game_on(const std::string& folder, std::string& words, void (*first)(const std::string&)) {
     const std::string game = program_folder() + "/wingless.exe";
     if (!file_facts(game).plain) {
         words = "the game is not beside the editor: " + game;
@@ -37,6 +37,7 @@ long long start_game_on(const std::string& folder, std::string& words) {
     }
     PlayFolder made;
     if (make_play_folder(folder, program_folder(), play_folders(), made, words) != PLAY_READY) return 0;
+    if (first != nullptr && !words.empty()) first(words);
     std::wstring command = L"\"" + wide_text(game) + L"\"";
     STARTUPINFOW start{};
     start.cb = sizeof start;
