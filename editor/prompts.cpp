@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "editor/platform/files.h"
 #include "editor/session_parts.h"
 
 namespace editor_ui {
@@ -46,13 +47,15 @@ void naming_input(EditSession& ui, int pressed, int character) {
     const int k = pressed >> 8;
     if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
         std::string msg;
-        if (other_file_at(ui.ed, ui.save_as.name.text)) {
+        // As the player's system writes a path (a backslash between folders on Windows).
+        const std::string path = path_from_player(ui.save_as.name.text);
+        if (other_file_at(ui.ed, path)) {
             // Another level of that name: replaced only when the player says so.
             ui.ask.replacing = REPLACE_OTHER_FILE;
-            ui.ask.replace_path = ui.save_as.name.text;
+            ui.ask.replace_path = path;
             return;
         }
-        if (save_as(ui.ed, ui.save_as.name.text, msg)) {
+        if (save_as(ui.ed, path, msg)) {
             ui.save_as.typing = false;
             ui.note.clear();
         }
