@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // On Windows the game (wingless.exe beside the editor) runs in a folder of copies made for the
 // play under %LOCALAPPDATA%\Wingless\play: a plain user cannot make links there. The folder is
-// removed when the editor hears the game end.
+// removed when the editor hears the game end, or by the next play when the editor could not.
 #include <windows.h>
 
+#include <ctime>
 #include <map>
 
 #include "editor/platform/files.h"
@@ -20,6 +21,22 @@ struct Running {
 };
 std::map<long long, Running> games;
 
+// A play whose editor was stopped while its game ran leaves its folder behind. A folder that a
+// game still runs in cannot be renamed (Windows holds a program's current folder), so one that
+// can, untouched for a minute (not one being filled for a game about to start), is forsaken.
+void remove_forsaken_folders(const std::string& parent) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (const std::string& name : folder_names(parent)) {
+        const bool left = name.compare(0, 5, "play-") == 0, aside = name.compare(0, 5, "gone-") == 0;
+        const FileFacts facts = file_facts(parent + "/" + name);
+        if ((!left && !aside) || !facts.folder || now - facts.modified < 60) continue;
+        const std::string gone = aside ? parent + "/" + name : parent + "/gone-" + name;
+        if (left && !MoveFileW(wide_text(parent + "/" + name).c_str(), wide_text(gone).c_str())) continue;
+        for (const std::string& file : folder_names(gone)) remove_file(gone + "/" + file);
+        remove_folder(gone);
+    }
+}
+
 void end_of(long long id) {
     Running& r = games[id];
     CloseHandle(r.process);
@@ -35,6 +52,7 @@ long long start_game_on(const std::string& folder, std::string& words, void (*fi
         words = "the game is not beside the editor: " + game;
         return 0;
     }
+    remove_forsaken_folders(play_folders());
     PlayFolder made;
     if (make_play_folder(folder, program_folder(), play_folders(), made, words) != PLAY_READY) return 0;
     if (first != nullptr && !words.empty()) first(words);
