@@ -677,6 +677,14 @@ def case_changes_drawn(case, pics):
     """The game draws only when its picture changes, and shows every change: the pointer where it
     went, on the title and over play with nothing else moving, and the fly walking while a key is
     held and standing again once it is let go."""
+    # A floor with only a wall of crates at its far end: however long Right stays held before the
+    # walk is seen (on a busy machine, seconds), the fly walks in the open and stops at the wall,
+    # never half behind a sign, where it could not be found.
+    objects = [(2, x, 448, 64, 32) for x in range(0, 576, 64)] + [(1, 576, 416, 32, 32), (1, 576, 384, 32, 32)]
+    with open(os.path.join(case.content, "Level1.kmp"), "w") as f:
+        f.write("[MAIN]\nobjects = %d\nplayerx = 40\nplayery = 380\n" % len(objects))
+        for n, (kind, x, y, w, h) in enumerate(objects, 1):
+            f.write("[object-%d]\ntype = %d\nx = %d\ny = %d\nw = %d\nh = %d\nsolid = 1\n" % (n, kind, x, y, w, h))
     game = start_on_title(case, pics)
     for spot in [(500, 100), (30, 400), (600, 420)]:
         game.point(*spot)
