@@ -1689,6 +1689,10 @@ TEST_F(Session, AKeyNoWayReachesIsAFindingOnceTheSearchHasProvedIt) {
         if (c.finding) {
             ASSERT_EQ(s.search.findings.size(), 1u);
             EXPECT_EQ(s.search.findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
+            // F5 again on the same level proves the same: still said once.
+            keys({press(KEY_F5)});
+            ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+            EXPECT_EQ(s.search.findings.size(), 1u);
             // Listed with the others, and gone with the next change.
             draw_session(s);
             click(100, 100);
