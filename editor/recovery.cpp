@@ -66,13 +66,17 @@ void step_level(EditSession& ui, int step) {
     ui.recovery.elsewhere.erase(std::remove_if(ui.recovery.elsewhere.begin(), ui.recovery.elsewhere.end(),
                                            [&](const KeptLevel& k) { return k.level == kept.level; }),
                             ui.recovery.elsewhere.end());
-    if (ui.recovery.offering ? !kept.file.empty() : had_changes && kept_now(ui.ed)) {
+    // Kept, unless the level was left empty: that is nothing to keep (keep_unsaved).
+    const bool kept_changes = had_changes && kept_now(ui.ed);
+    if (ui.recovery.offering ? !kept.file.empty() : kept_changes) {
         kept.text = ui.recovery.offering ? text_of(kept.file) : ui.ed.kept_text;
         ui.recovery.elsewhere.push_back(kept);
     }
     const std::string left = short_name(ui.ed.path);
     open_file(ui, folder_name(ui.ed.path) + "/Level" + std::to_string(to) + ".kmp");
-    if (had_changes) ui.message += " (the unsaved changes to " + left + " are kept for its next opening)";
+    if (had_changes)
+        ui.message += " (the unsaved changes to " + left +
+                      (kept_changes ? " are kept for its next opening)" : " are not kept: the level is empty)");
 }
 
 }  // namespace editor_ui

@@ -25,6 +25,8 @@ void route_answered(EditSession& ui, const RouteAnswer& a) {
     } else if (a.outcome == ROUTE_NONE) {
         ui.search.line = "route: none - every way was tried, the level cannot be won";
         // The search proves more than the rules can: which of the level's things no way reaches.
+        // What an earlier search of this same level proved is proved again, not added twice.
+        ui.search.findings.clear();
         const std::vector<object>& list = level(ui).objects;
         for (size_t i = 0; i < list.size() && a.key_unreached; ++i)
             if (list[i].type == OBJ_KEY)

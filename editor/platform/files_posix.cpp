@@ -143,9 +143,12 @@ int write_beside(const std::string& target, const std::string& text, unsigned pe
     }
     const bool ok = write_all(fd, text) && fchmod(fd, static_cast<mode_t>(permissions)) == 0 && (!flush || fsync(fd) == 0);
     const int write_errno = errno;
-    if (close(fd) != 0 || !ok) {
+    const bool closed = close(fd) == 0;
+    if (!closed || !ok) {
+        // Some file systems report a failed write only at the close (a full quota over NFS).
+        const int fault = ok ? errno : write_errno;
         unlink(written.c_str());
-        why = "cannot write " + written + ": " + std::strerror(write_errno);
+        why = "cannot write " + written + ": " + std::strerror(fault);
         written.clear();
         return NOT_WRITTEN;
     }

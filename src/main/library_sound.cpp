@@ -103,6 +103,10 @@ void follow_library_music(LibrarySound& s, int tune, int playing) {
 
 LibrarySound::~LibrarySound() {
     if (loader.joinable()) loader.join();
+    // The library's mixer runs on its own thread until its exit handler, after the program's
+    // static objects are gone: no voice may still play from the bytes freed with this one.
+    release_sound_set(set);
+    release_music_set(music);
 }
 
 bool take_library_sound(LibrarySound& s) {

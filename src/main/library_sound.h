@@ -31,7 +31,8 @@ struct LibrarySound {
     LibrarySound() = default;
     LibrarySound(const LibrarySound&) = delete;
     LibrarySound& operator=(const LibrarySound&) = delete;
-    // Waits for the loader, which only reads files (at most two archives of bounded size).
+    // Waits for the loader, which only reads files (at most two archives of bounded size), and
+    // stops every voice playing one of the samples before their bytes go.
     ~LibrarySound();
 };
 

@@ -405,6 +405,16 @@ def case_title_loudness(case, _pics):
         raise CheckFailed("the title tune peaks at %.1f dBFS, over -1" % peak)
 
 
+def wait_held(game, flag, what, timeout=30):
+    """Until the preloaded hold shim holds the game up (it makes FLAG.held)."""
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(flag + ".held"):
+        game.require_running()
+        if time.monotonic() > deadline:
+            raise CheckFailed("%s within %d s" % (what, timeout))
+        time.sleep(0.05)
+
+
 def case_frames_while_music_loads(case, pics):
     """While music.dat is being read (its opening held up by a preloaded shim), the title's frames
     keep coming: the pointer's sprite follows the pointer to three places, and the tune is not
@@ -416,12 +426,7 @@ def case_frames_while_music_loads(case, pics):
                    WINGLESS_HOLD_NAME="music.dat", WINGLESS_HOLD_FLAG=flag)
     game = start_game(case, rec, music=True)
     try:
-        deadline = time.monotonic() + 30
-        while not os.path.exists(flag + ".held"):
-            game.require_running()
-            if time.monotonic() > deadline:
-                raise CheckFailed("music.dat was not opened within 30 s")
-            time.sleep(0.05)
+        wait_held(game, flag, "music.dat was not opened")
         # The title first: a pointer moved before the window takes input is never seen by the game
         # (a slow start, as under the sanitizers, left its sprite at 0,0).
         wait_until_shown(game, "the title", lambda s: None if s.get(630, 470) == WHITE else "no title", 30)
@@ -444,7 +449,40 @@ def case_frames_while_music_loads(case, pics):
         rec.wait_grown(game, BYTES_PER_SECOND // 4, "the title tune")
 
 
+def case_ends_while_music_plays(case, _pics):
+    """The game ended on SIGTERM while the title tune plays, the library's sound shutdown held up
+    at the exit (by a preloaded shim) until its mixer has mixed a fifth of a second more: the game
+    ends as it always does (status 128 + 15), without a word on the terminal. The mixer never
+    reads a tune the program has already let go."""
+    flag = os.path.join(case.dir, "hold")
+    open(flag, "w").close()
+    rec = Recording(case)
+    rec.env = dict(rec.env, LD_PRELOAD=rec.env["LD_PRELOAD"] + ":" + case.args.hold_shim,
+                   WINGLESS_HOLD_SOUND_END=flag,
+                   ASAN_OPTIONS=rec.env["ASAN_OPTIONS"] + ":detect_leaks=0")
+    game = start_game(case, rec, music=True)
+    try:
+        rec.wait_grown(game, BYTES_PER_SECOND // 2, "the sound device opened")
+        deadline = time.monotonic() + 30
+        while rec.signal_from(0) is None:
+            if time.monotonic() > deadline:
+                raise CheckFailed("the title tune was not heard")
+            rec.wait_grown(game, BYTES_PER_SECOND // 4, "the title tune")
+        game.proc.terminate()
+        wait_held(game, flag, "the game did not reach the library's sound shutdown")
+        rec.wait_grown(game, BYTES_PER_SECOND // 5, "the mixer at the exit")
+    finally:
+        if os.path.exists(flag):
+            os.unlink(flag)
+    status = game.wait_exit(10)
+    if status != 128 + 15:
+        raise CheckFailed("SIGTERM ended the game with status %d, not 143" % status)
+    if game.stderr_text():
+        raise CheckFailed("the game wrote to the terminal: %s" % game.stderr_text())
+
+
 CASES = {
+    "ends_while_music_plays": case_ends_while_music_plays,
     "music": case_music,
     "title_loudness": case_title_loudness,
     "frames_while_music_loads": case_frames_while_music_loads,

@@ -1398,6 +1398,26 @@ TEST_F(Session, ThePageKeysDoNotLeaveChangesThatCouldNotBeKept) {
     EXPECT_NE(s.message.find("could not be kept"), std::string::npos) << s.message;
 }
 
+// A level emptied of every object is nothing the game reads, so PgDn keeps nothing of it: the
+// message says so rather than promising it for the next opening.
+TEST_F(Session, ThePageKeysSayTheChangesToAnEmptiedLevelAreNotKept) {
+    const std::string dir = scratch_dir("session_folder_emptied");
+    fs::copy_file(shipped(1), dir + "/Level1.kmp");
+    fs::copy_file(shipped(2), dir + "/Level2.kmp");
+    open(dir + "/Level1.kmp");
+    keys({press(KEY_0, '0')});
+    drag(0, 0, edit_view_w - 1, edit_view_h - 1);
+    keys({press(KEY_DEL)});
+    ASSERT_TRUE(objects().empty());
+    ASSERT_TRUE(unsaved(s.ed));
+    keys({press(KEY_PGDN)});
+    ASSERT_EQ(s.ed.path, dir + "/Level2.kmp");
+    EXPECT_EQ(s.message.find("are kept"), std::string::npos) << s.message;
+    EXPECT_NE(s.message.find("not kept"), std::string::npos) << s.message;
+    keys({press(KEY_PGUP)});
+    EXPECT_FALSE(s.recovery.offering);
+}
+
 // A file may give a sign any number as its text: [ and ] bring it back into the range.
 TEST_F(Session, SignTextsOutsideTheRangeStepIntoItWithoutOverflow) {
     const struct {
@@ -1689,6 +1709,10 @@ TEST_F(Session, AKeyNoWayReachesIsAFindingOnceTheSearchHasProvedIt) {
         if (c.finding) {
             ASSERT_EQ(s.search.findings.size(), 1u);
             EXPECT_EQ(s.search.findings[0].text, "object-2 (key at 300,40): out of reach, no way from the start takes it");
+            // F5 again on the same level proves the same: still said once.
+            keys({press(KEY_F5)});
+            ASSERT_TRUE(frames_until([&] { return !running(s.search.job); }));
+            EXPECT_EQ(s.search.findings.size(), 1u);
             // Listed with the others, and gone with the next change.
             draw_session(s);
             click(100, 100);
