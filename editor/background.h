@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/platform/threads.h"
+#include "main/threads.h"
 #include "levelkit/levelkit.h"
 
 struct RouteAnswer {

@@ -102,17 +102,31 @@ void follow_library_music(LibrarySound& s, int tune, int playing) {
 }
 
 LibrarySound::~LibrarySound() {
-    if (loader.joinable()) loader.join();
+    if (loader != nullptr) join_thread(loader);
     // The library's mixer runs on its own thread until its exit handler, after the program's
     // static objects are gone: no voice may still play from the bytes freed with this one.
     release_sound_set(set);
     release_music_set(music);
 }
 
+namespace {
+
+// The loader's work: only files read, no library call. The effects first: they are few and small,
+// the tunes many times their size.
+void read_archives(void* p) {
+    LibrarySound& s = *static_cast<LibrarySound*>(p);
+    read_archive_samples(s.sounds_read, s.sounds_file.c_str(), sound_names, SOUND_COUNT);
+    read_archive_samples(s.music_read, s.music_file.c_str(), music_names, MUSIC_COUNT);
+    s.read.store(1);
+}
+
+}  // namespace
+
 bool take_library_sound(LibrarySound& s) {
     if (s.taken) return true;
     if (s.read.load() == 0) return false;
-    s.loader.join();
+    if (s.loader != nullptr) join_thread(s.loader);
+    s.loader = nullptr;
     s.taken = true;
     take_samples(s.sounds_read, s.set.bytes, s.set.samples);
     take_samples(s.music_read, s.music.bytes, s.music.tunes);
@@ -139,13 +153,9 @@ bool start_library_sound(LibrarySound& s, const char* archive, const char* music
     // at, with room for the tune and an effect together.
     set_volume_per_voice(0);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) return false;
-    // The effects first: they are few and small, the tunes many times their size.
-    const std::string sounds = archive, music = music_archive;
+    s.sounds_file = archive;
+    s.music_file = music_archive;
     s.taken = false;
-    s.loader = std::thread([&s, sounds, music] {
-        read_archive_samples(s.sounds_read, sounds.c_str(), sound_names, SOUND_COUNT);
-        read_archive_samples(s.music_read, music.c_str(), music_names, MUSIC_COUNT);
-        s.read.store(1);
-    });
+    if (!start_thread(s.loader, read_archives, &s).empty()) read_archives(&s);
     return true;
 }

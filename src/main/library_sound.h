@@ -4,17 +4,19 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
+#include <string>
 
 #include "content/sounds.h"
+#include "main/threads.h"
 
 struct LibrarySound {
     SoundSet set;
     MusicSet music;
     // The archives are read and checked on a thread of their own (no library call there), so
     // the frames keep coming meanwhile; the samples are made on the game's thread once it is
-    // done, and the tune asked for starts then.
-    std::thread loader;
+    // done, and the tune asked for starts then. Without a thread they are read at once.
+    SystemThread* loader = nullptr;
+    std::string sounds_file, music_file;
     std::atomic<int> read{0};  // set by the loader when both archives are read
     bool taken = true;         // the loader's work has been taken (or there was none)
     ArchiveSamples sounds_read, music_read;

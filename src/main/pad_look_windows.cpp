@@ -9,9 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "main/pad_look.h"
+#include "main/threads.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ struct Looker {
     std::condition_variable wake;
     bool stopping = false;
     bool running = false;  // the library's joystick support is running
-    std::thread thread;
+    SystemThread* thread = nullptr;
+    bool tried = false;  // a thread was asked for (none again if the system gave none)
 
     void look() {
         std::lock_guard<std::mutex> held(lock);
@@ -66,13 +67,13 @@ struct Looker {
     // Ends the thread before the library's own exit handler runs (this object is made after
     // the library started, so it goes before).
     ~Looker() {
-        if (!thread.joinable()) return;
+        if (thread == nullptr) return;
         {
             std::lock_guard<std::mutex> held(lock);
             stopping = true;
         }
         wake.notify_all();
-        thread.join();
+        join_thread(thread);
     }
 };
 
@@ -88,7 +89,11 @@ void begin_pad_look() {}
 
 bool with_pad(void (*read)()) {
     Looker& l = looker();
-    if (!l.thread.joinable()) l.thread = std::thread([&l] { l.watch(); });
+    // Without a thread of its own there is no pad: looking here would stall the frames.
+    if (!l.tried) {
+        l.tried = true;
+        start_thread(l.thread, [](void* p) { static_cast<Looker*>(p)->watch(); }, &l);
+    }
     std::unique_lock<std::mutex> held(l.lock, std::try_to_lock);
     if (!held.owns_lock() || !l.running) return false;
     if (num_joysticks > 0) poll_joystick();

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "editor/platform/threads.h"
+#include "main/threads.h"
 
 struct SystemThread {
     HANDLE handle = nullptr;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Threads for the editor's background work. The system's own call, not std::thread: a thread the
-// system cannot give is an answer here ("no thread", and the editor goes on), where std::thread
-// could only throw.
+// Threads of the game's and the editor's own (the sound's loading, the pad's watch, the editor's
+// searches). The system's own call, not std::thread: a thread the system cannot give is an answer
+// here (the caller goes on without it), where std::thread could only throw.
 #pragma once
 
 #include <string>

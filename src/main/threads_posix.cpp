@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/platform/threads.h"
+#include "main/threads.h"
 
 #include <pthread.h>
 
