@@ -36,7 +36,8 @@ void close_message_box() {
 BOOL WINAPI on_console_event(DWORD event) {
     record_stop(event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM);
     close_message_box();
-    // Handled: the program ends itself. (Closing the console gives it a few seconds.)
+    // Handled: the program ends itself. (When the console closes, Windows ends the program as
+    // soon as this returns; the programs here are built without a console of their own.)
     return TRUE;
 }
 
