@@ -69,6 +69,12 @@ def play_folders(case):
     return [os.path.join(d, n) for n in sorted(os.listdir(d))] if os.path.isdir(d) else []
 
 
+def wine_env(case):
+    # Wine reads the bytes of a command line in the locale's character set: names outside ASCII
+    # reach the program as typed only in UTF-8.
+    return dict(wwe.wine_env(case), LC_ALL="C.UTF-8")
+
+
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -86,7 +92,7 @@ class WineEditor(ee.Editor):
 
     def command(self, level, env):
         wwe.start_wine(self.case)
-        return ["wine", "wingless-edit.exe", level], self.case.content, wwe.wine_env(self.case)
+        return ["wine", "wingless-edit.exe", level], self.case.content, wine_env(self.case)
 
     def wait_window(self):
         super().wait_window()
@@ -244,16 +250,16 @@ def case_name_outside_ascii(case, pics):
 
 
 def case_play_folder(case, pics):
-    """P saves the level and plays its folder in the game, in a folder of copies the editor
-    removes when it hears the game end; a level the game cannot read is named, and the shipped
-    one is played in its place."""
+    """P saves the level and plays its folder (named outside ASCII, with a space) in the game, in
+    a folder of copies the editor removes when it hears the game end; a level the game cannot
+    read is named, and the shipped one is played in its place."""
     fresh(case)
-    mine = os.path.join(case.content, "mine")
+    mine = os.path.join(case.content, "à moi")
     os.makedirs(mine)
     shutil.copyfile(os.path.join(case.content, "Level1.kmp"), os.path.join(mine, "Level1.kmp"))
     with open(os.path.join(mine, "Level3.kmp"), "w") as f:
         f.write(BROKEN_LEVEL)
-    ed = WineEditor(case, pics, "mine\\Level1.kmp")
+    ed = WineEditor(case, pics, "à moi\\Level1.kmp")
     ed.place(pics["wood_crate"], 384, 80, "a crate placed")
     ed.point(700, 590)
     if play_folders(case):
@@ -327,7 +333,7 @@ class WingslessFolder:
         self.err_path = os.path.join(case.dir, "folder-%d.err" % len([n for n in os.listdir(case.dir) if n.endswith(".err")]))
         with open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen(["wine", "wingless-folder.exe", folder_arg], cwd=case.content,
-                                         env=wwe.wine_env(case), stdout=subprocess.DEVNULL, stderr=err,
+                                         env=wine_env(case), stdout=subprocess.DEVNULL, stderr=err,
                                          stdin=subprocess.DEVNULL, preexec_fn=die_with_driver)
         STARTED.append(self.proc)
 
@@ -370,9 +376,10 @@ class WingslessFolder:
 
 
 def case_wingless_folder(case, pics):
-    """A shared folder played without the editor: a good Level1.kmp (a shipped one with a crate
-    added) and a Level3.kmp the game cannot read, named in a box and replaced by the shipped one."""
-    shared = os.path.join(case.dir, "shared levels")
+    """A shared folder (named outside ASCII, with a space) played without the editor: a good
+    Level1.kmp (a shipped one with a crate added) and a Level3.kmp the game cannot read, named in
+    a box and replaced by the shipped one."""
+    shared = os.path.join(case.dir, "niveaux partagés")
     os.makedirs(shared)
     theirs = with_crate(shipped(case, "Level1.kmp").decode(), 384, 80).encode()
     with open(os.path.join(shared, "Level1.kmp"), "wb") as f:
