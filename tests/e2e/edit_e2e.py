@@ -78,8 +78,8 @@ class Editor:
         level_arg = [os.path.relpath(level, self.case.dir)] if level else []
         return [self.case.args.editor, "--content", self.case.content] + level_arg, self.case.dir, env
 
-    def xdo(self, *args, capture=False):
-        return run(["xdotool"] + [str(a) for a in args], capture=capture, env=self.x.env, timeout=20)
+    def xdo(self, *args, capture=False, check=True):
+        return run(["xdotool"] + [str(a) for a in args], capture=capture, env=self.x.env, timeout=20, check=check)
 
     def require_running(self):
         if self.proc.poll() is not None:

@@ -106,6 +106,13 @@ class WineEditor(ee.Editor):
         self.spot = (660, 540) if getattr(self, "spot", None) == (700, 540) else (700, 540)
         self.point_seen(self.pics, *self.spot)
 
+    def click_to_activate(self):
+        """A click on the status lines, where it does nothing else: with no window manager here,
+        only a click makes the editor the active window again while another program's is."""
+        self.point(700, 560)
+        self.xdo("click", 1)
+        self.activate()
+
     def focus(self):
         self.xdo("windowfocus", "--sync", self.window)
 
@@ -118,16 +125,46 @@ class StartedGame(wwe.WineGame):
     """The game's window when another program (the editor, wingless-folder) started the game:
     `owner` is that program, which must run meanwhile."""
 
-    def __init__(self, case, owner, what):
-        self.case, self.x, self.owner, self.what = case, case.x, owner, what
+    def __init__(self, case, owner, what, others=()):
+        """`others`: the windows of games already running."""
+        self.case, self.x, self.owner, self.what, self.others = case, case.x, owner, what, others
         self.window = None
 
+    def game_windows(self):
+        return [w for w in super().game_windows() if w not in self.others]
+
+    def shown(self):
+        return self.window in self.game_windows()
+
     def require_running(self):
-        if self.owner.poll() is not None:
+        if self.owner is not None and self.owner.poll() is not None:
             raise CheckFailed("%s ended with status %d while its game ran" % (self.what, self.owner.returncode))
+
+    def click_to_activate(self, pics):
+        """A click on the title where it does nothing: only a click makes the game the active
+        window again while another program's is."""
+        self.xdo("mousemove", "--window", self.window, 600, 420)
+        self.xdo("click", 1)
+        we.on_title(self, pics)
 
     def stderr_text(self):
         return ""
+
+
+def games_running(case):
+    """The ids of the game's processes Wine runs in this prefix."""
+    found = []
+    for d in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % d, "rb") as f:
+                program = f.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % d, "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if re.search(rb"[/\\]wingless\.exe$", program) and b"WINEPREFIX=" + case.args.prefix.encode() in env:
+            found.append(int(d))
+    return found
 
 
 def hold_until_gone(game, key, what, gone):
@@ -283,7 +320,7 @@ def case_play_folder(case, pics):
     same_bytes(os.path.join(made[0], "Level1.kmp"), saved, "the played copy of the level P saved")
     same_bytes(os.path.join(made[0], "Level3.kmp"), shipped(case, "Level3.kmp"), "the shipped Level3.kmp")
     same_bytes(os.path.join(made[0], "datafile.dat"), shipped(case, "datafile.dat"), "the shipped datafile.dat")
-    hold_until_gone(game, "q", "Q on the game's title", lambda: not game.game_windows())
+    hold_until_gone(game, "q", "Q on the game's title", lambda: not game.shown())
     ee.wait_file(made[0], "the play folder removed once the game ended",
                  lambda p: "still there: %s" % os.listdir(p) if os.path.exists(p) else None)
     ed.activate()
@@ -412,12 +449,59 @@ def case_wingless_folder(case, pics):
     player.wait_exit(1)
 
 
+def case_leave_while_playing(case, pics):
+    """The editor closed while its game runs: the game's folder stays while the game runs (a
+    game started meanwhile by wingless-folder leaves it alone) and goes at the next play after
+    the game has ended."""
+    fresh(case)
+    shared = os.path.join(case.dir, "shared")
+    os.makedirs(shared)
+    shutil.copyfile(os.path.join(case.content, "Level1.kmp"), os.path.join(shared, "Level1.kmp"))
+    ed = WineEditor(case, pics, "Level2.kmp")
+    ed.key("p")
+    first = StartedGame(case, ed.proc, "the editor")
+    first.wait_window(TIMEOUT)
+    we.on_title(first, pics)
+    (kept,) = play_folders(case)
+    ed.click_to_activate()
+    ed.key("Escape")
+    ed.wait_exit("ESC while the game it started runs")
+    first.owner = None
+
+    def second_play(what):
+        player = WingslessFolder(case, windows_path(shared), what)
+        game = StartedGame(case, player.proc, what, others=(first.window,) if first.shown() else ())
+        game.wait_window(TIMEOUT)
+        we.on_title(game, pics)
+        return player, game
+
+    player, second = second_play("wingless-folder while the editor's game runs")
+    if not os.path.exists(os.path.join(kept, "datafile.dat")):
+        raise CheckFailed("the folder of the game still running lost its files: %s" % os.listdir(kept))
+    hold_until_gone(second, "q", "Q on the second game's title", lambda: player.proc.poll() is not None)
+    player.wait_exit(0)
+    first.click_to_activate(pics)
+    hold_until_gone(first, "q", "Q on the editor's game's title", lambda: not first.shown())
+    ee.wait_file(None, "the game's process ended", lambda _: "still running: %s" % games_running(case)
+                 if games_running(case) else None)
+    # Nothing heard that game end: its folder is left until the next play.
+    player, third = second_play("wingless-folder after the editor's game ended")
+    # The folder left was removed before the new one was made (which may take its name).
+    if len(play_folders(case)) != 1:
+        raise CheckFailed("the folder of the game that ended is still there beside the new one: %s" % play_folders(case))
+    hold_until_gone(third, "q", "Q on the third game's title", lambda: player.proc.poll() is not None)
+    player.wait_exit(0)
+    if play_folders(case):
+        raise CheckFailed("play folders left: %s" % play_folders(case))
+
+
 CASES = {
     "place_and_save": case_place_and_save,
     "name_outside_ascii": case_name_outside_ascii,
     "play_folder": case_play_folder,
     "kill_and_recover": case_kill_and_recover,
     "wingless_folder": case_wingless_folder,
+    "leave_while_playing": case_leave_while_playing,
 }
 
 
