@@ -79,15 +79,15 @@ long long start_game_on(const std::string& folder, std::string& words) {
     std::vector<char> attributes(size);
     STARTUPINFOEXW start{};
     start.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    const bool listed = made.mark != INVALID_HANDLE_VALUE &&
-                        InitializeProcThreadAttributeList(start.lpAttributeList, 1, 0, &size) &&
-                        UpdateProcThreadAttribute(start.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &made.mark,
-                                                  sizeof made.mark, nullptr, nullptr);
+    const bool listed =
+        made.mark != INVALID_HANDLE_VALUE && InitializeProcThreadAttributeList(start.lpAttributeList, 1, 0, &size) &&
+        UpdateProcThreadAttribute(start.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &made.mark,
+                                  sizeof made.mark, nullptr, nullptr);
     start.StartupInfo.cb = listed ? sizeof start : sizeof start.StartupInfo;
     PROCESS_INFORMATION info{};
-    const bool started =
-        CreateProcessW(wide_text(game).c_str(), &command[0], nullptr, nullptr, listed, listed ? EXTENDED_STARTUPINFO_PRESENT : 0,
-                       nullptr, wide_text(made.folder.path).c_str(), &start.StartupInfo, &info);
+    const bool started = CreateProcessW(wide_text(game).c_str(), &command[0], nullptr, nullptr, listed,
+                                        listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+                                        wide_text(made.folder.path).c_str(), &start.StartupInfo, &info);
     if (listed) DeleteProcThreadAttributeList(start.lpAttributeList);
     if (!started) {
         words = "the game could not be started: " + game;
