@@ -30,7 +30,8 @@ import builtin_font  # noqa: E402
 import edit_e2e as ee  # noqa: E402
 import windows_e2e as wwe  # noqa: E402
 import wingless_e2e as we  # noqa: E402
-from xharness import STARTED, CheckFailed, die_with_driver, find_windows, geometry, main, run  # noqa: E402
+from xharness import (STARTED, CheckFailed, die_with_driver, find_windows, geometry, main, run,  # noqa: E402
+                      send_wm_protocol)
 
 TIMEOUT = ee.TIMEOUT
 BROKEN_LEVEL = "[MAIN]\n"  # no objects count: the game's reader refuses it
@@ -106,15 +107,9 @@ class WineEditor(ee.Editor):
         self.spot = (660, 540) if getattr(self, "spot", None) == (700, 540) else (700, 540)
         self.point_seen(self.pics, *self.spot)
 
-    def click_to_activate(self):
-        """A click on the status lines, where it does nothing else: with no window manager here,
-        only a click makes the editor the active window again while another program's is."""
-        self.point(700, 560)
-        self.xdo("click", 1)
-        self.activate()
-
     def focus(self):
         self.xdo("windowfocus", "--sync", self.window)
+        take_focus(self)
 
     def point(self, x, y):
         self.focus()
@@ -140,15 +135,37 @@ class StartedGame(wwe.WineGame):
         if self.owner is not None and self.owner.poll() is not None:
             raise CheckFailed("%s ended with status %d while its game ran" % (self.what, self.owner.returncode))
 
-    def click_to_activate(self, pics):
-        """A click on the title where it does nothing: only a click makes the game the active
-        window again while another program's is."""
-        self.xdo("mousemove", "--window", self.window, 600, 420)
-        self.xdo("click", 1)
-        we.on_title(self, pics)
+    def focus(self):
+        super().focus()
+        take_focus(self)
+
+    def activate(self, pics):
+        """The game's window made the active one again: the pointer drawn at a place on the
+        title away from where it was says the game takes input."""
+        self.point(560, 400)
+        we.wait_for(self, "the game taking input again", we.shows(self, pics, we.title_frame(pics)), timeout=TIMEOUT)
 
     def stderr_text(self):
         return ""
+
+
+def move_to_corner(game):
+    """The game's window moved to the screen's top-left corner (a move is no input to the game:
+    made again until it is seen)."""
+    def moved(_shot):
+        at = game.geometry()[:2]
+        if at == (0, 0):
+            return None
+        game.xdo("windowmove", game.window, 0, 0)
+        return "the window at %s" % (at,)
+    we.wait_for(game, "the game's window in the corner", moved, timeout=TIMEOUT)
+
+
+def take_focus(program):
+    """What a window manager does, beside the input focus, when a window is clicked: Wine makes
+    the window the active one on WM_TAKE_FOCUS (not on the focus alone, when another of its
+    windows is active)."""
+    send_wm_protocol(program.x.display, program.window, b"WM_TAKE_FOCUS")
 
 
 def games_running(case):
@@ -208,7 +225,10 @@ def reads_as_level(case, path):
     folder beside the case's content."""
     folder = os.path.join(case.dir, "reader")
     shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(case.content, folder)
+    os.makedirs(folder)
+    for name in wwe.CONTENT:
+        os.symlink(os.path.join(case.args.content, name), os.path.join(folder, name))
+    os.unlink(os.path.join(folder, "Level1.kmp"))
     shutil.copyfile(path, os.path.join(folder, "Level1.kmp"))
     return objects(case, "Level1", folder)
 
@@ -305,7 +325,7 @@ def case_play_folder(case, pics):
     game = StartedGame(case, ed.proc, "the editor")
     game.wait_window(TIMEOUT)
     # The game's window away from the editor's status lines, which name the level refused.
-    game.xdo("windowmove", game.window, 0, 0)
+    move_to_corner(game)
     ee.wait_for(ed, "the status naming Level3.kmp",
                 text_shown("Level3.kmp cannot be played", (0, ee.VIEW_H, ee.WIN_W, ee.WIN_H), STATUS_WHITE))
     we.on_title(game, pics)
@@ -463,7 +483,8 @@ def case_leave_while_playing(case, pics):
     first.wait_window(TIMEOUT)
     we.on_title(first, pics)
     (kept,) = play_folders(case)
-    ed.click_to_activate()
+    kept_files = sorted(os.listdir(kept))
+    ed.activate()
     ed.key("Escape")
     ed.wait_exit("ESC while the game it started runs")
     first.owner = None
@@ -476,11 +497,12 @@ def case_leave_while_playing(case, pics):
         return player, game
 
     player, second = second_play("wingless-folder while the editor's game runs")
-    if not os.path.exists(os.path.join(kept, "datafile.dat")):
-        raise CheckFailed("the folder of the game still running lost its files: %s" % os.listdir(kept))
+    if not os.path.isdir(kept) or sorted(os.listdir(kept)) != kept_files:
+        raise CheckFailed("the folder of the game still running lost files: %s, not %s" % (
+            sorted(os.listdir(kept)) if os.path.isdir(kept) else "no folder", kept_files))
     hold_until_gone(second, "q", "Q on the second game's title", lambda: player.proc.poll() is not None)
     player.wait_exit(0)
-    first.click_to_activate(pics)
+    first.activate(pics)
     hold_until_gone(first, "q", "Q on the editor's game's title", lambda: not first.shown())
     ee.wait_file(None, "the game's process ended", lambda _: "still running: %s" % games_running(case)
                  if games_running(case) else None)
