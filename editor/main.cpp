@@ -67,18 +67,24 @@ void on_scancode(int scancode) {
 }
 END_OF_FUNCTION(on_scancode)
 
-// Shift as it was at each key's press (a quick Ctrl+Shift+S is over before the frame looks at the
-// held keys), and whether the press repeats a held key. The library calls this as it buffers a
-// press, just after on_scancode; the frame matches them by value.
+bool held(int k1, int k2) { return key_down[k1].load() || key_down[k2].load(); }
+
+// Shift and Ctrl as they were at each key's press (a quick Ctrl+Shift+S is over before the frame
+// looks at the held keys), and whether the press repeats a held key. The library calls this as it
+// buffers a press, just after on_scancode; the frame matches them by value. They are taken from
+// the presses and releases in their order: on Windows the library reads them from the keyboard's
+// state when its thread gets to the press, by when a quick Ctrl+S may be over.
 const unsigned press_ring = 256;
 std::atomic<int> ring_key[press_ring];
 std::atomic<bool> ring_shift[press_ring];
+std::atomic<bool> ring_ctrl[press_ring];
 std::atomic<bool> ring_repeat[press_ring];
 std::atomic<unsigned> ring_head{0};
 int on_key(int value) {
     const unsigned h = ring_head.load();
     ring_key[h % press_ring].store(value);
-    ring_shift[h % press_ring].store((key_shifts & KB_SHIFT_FLAG) != 0);
+    ring_shift[h % press_ring].store(held(KEY_LSHIFT, KEY_RSHIFT));
+    ring_ctrl[h % press_ring].store(held(KEY_LCONTROL, KEY_RCONTROL));
     ring_repeat[h % press_ring].store(last_press_repeats.load());
     ring_head.store(h + 1);
     return value;
@@ -98,13 +104,20 @@ EditInput read_input(const GameState& g) {
     while (keypressed()) {
         // The character as typed (any Unicode value), and the key as readkey() gives it.
         int scancode = 0;
-        const int typed = ureadkey(&scancode);
-        const int value = (typed <= 0xff ? typed : '^') | scancode << 8;
+        int typed = ureadkey(&scancode);
+        int value = (typed <= 0xff ? typed : '^') | scancode << 8;
         bool shift = in.shift, repeat = false;
         for (unsigned t = tail; t != ring_head.load() && ring_head.load() - t <= press_ring; ++t)
             if (ring_key[t % press_ring].load() == value) {
                 shift = ring_shift[t % press_ring].load();
                 repeat = ring_repeat[t % press_ring].load();
+                // A letter is its control code with Ctrl, as the library gives it when it saw Ctrl.
+                const bool ctrl = ring_ctrl[t % press_ring].load();
+                const int letter = scancode - KEY_A;
+                if (scancode >= KEY_A && scancode <= KEY_Z && ctrl != (typed == letter + 1)) {
+                    typed = ctrl ? letter + 1 : (shift ? 'A' : 'a') + letter;
+                    value = typed | scancode << 8;
+                }
                 tail = t + 1;
                 break;
             }

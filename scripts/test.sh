@@ -35,6 +35,9 @@ if zip=$("$top/scripts/windows.sh" --tests | tee >(cat >&2) | tail -n 1) && [ -f
   python3 "$top/tests/e2e/windows_e2e.py" --zip "$zip" --content "$windows/unpacked" \
     --native "$windows/game/native/content" --work "$windows/wine-tests" \
     --prefix "$windows/wine-prefix" || status=1
+  python3 "$top/tests/e2e/windows_edit_e2e.py" --zip "$zip" --content "$windows/unpacked" \
+    --replay "$top/build/wingless-replay" --work "$windows/wine-edit-tests" \
+    --prefix "$windows/wine-prefix" || status=1
   echo "== the Windows zip built again from nothing =="
   if again=$("$top/scripts/windows.sh" --again | tail -n 1) && cmp "$zip" "$again"; then
     echo "ok   the same bytes: $(sha256sum <"$zip" | cut -c1-16)"

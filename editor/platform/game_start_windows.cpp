@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // On Windows the game (wingless.exe beside the editor) runs in a folder of copies made for the
 // play under %LOCALAPPDATA%\Wingless\play: a plain user cannot make links there. The folder is
-// removed when the editor hears the game end, or by the next play when the editor could not.
+// removed when the editor hears the game end; one left behind (the editor closed before its
+// game) goes at a later play, once nothing uses it.
 #include <windows.h>
 
-#include <ctime>
 #include <map>
+#include <vector>
 
 #include "editor/platform/files.h"
 #include "editor/platform/folders.h"
@@ -15,32 +16,47 @@
 
 namespace {
 
+// A file each play folder holds, open for as long as the program that made the folder runs, and
+// the game too (it inherits the handle): Windows removes no file open without delete sharing, so
+// a folder whose mark can be removed is no one's.
+const char* const in_use = "in-use";
+
+HANDLE mark_in_use(const std::string& folder) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    return CreateFileW(wide_text(folder + "/" + in_use).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The play folders no program uses any more. One without a mark is left: it may be one being made.
+void remove_unused_play_folders(const std::string& parent) {
+    for (const std::string& name : folder_names(parent)) {
+        const std::string path = parent + "/" + name;
+        if (name.compare(0, 5, "play-") != 0 || !entry_exists(path + "/" + in_use) || !remove_file(path + "/" + in_use))
+            continue;
+        for (const std::string& file : folder_names(path)) remove_file(path + "/" + file);
+        remove_folder(path);
+    }
+}
+
 struct Running {
     HANDLE process = nullptr;
+    HANDLE mark = INVALID_HANDLE_VALUE;
     PlayFolder folder;
 };
 std::map<long long, Running> games;
 
-// A play whose editor was stopped while its game ran leaves its folder behind. A folder that a
-// game still runs in cannot be renamed (Windows holds a program's current folder), so one that
-// can, untouched for a minute (not one being filled for a game about to start), is forsaken.
-void remove_forsaken_folders(const std::string& parent) {
-    const long long now = static_cast<long long>(std::time(nullptr));
-    for (const std::string& name : folder_names(parent)) {
-        const bool left = name.compare(0, 5, "play-") == 0, aside = name.compare(0, 5, "gone-") == 0;
-        const FileFacts facts = file_facts(parent + "/" + name);
-        if ((!left && !aside) || !facts.folder || now - facts.modified < 60) continue;
-        const std::string gone = aside ? parent + "/" + name : parent + "/gone-" + name;
-        if (left && !MoveFileW(wide_text(parent + "/" + name).c_str(), wide_text(gone).c_str())) continue;
-        for (const std::string& file : folder_names(gone)) remove_file(gone + "/" + file);
-        remove_folder(gone);
+void remove_made(Running& r) {
+    if (r.mark != INVALID_HANDLE_VALUE) {
+        CloseHandle(r.mark);
+        remove_file(r.folder.path + "/" + in_use);
     }
+    remove_play_folder(r.folder);
 }
 
 void end_of(long long id) {
     Running& r = games[id];
     CloseHandle(r.process);
-    remove_play_folder(r.folder);
+    remove_made(r);
     games.erase(id);
 }
 
@@ -52,23 +68,37 @@ long long start_game_on(const std::string& folder, std::string& words, void (*fi
         words = "the game is not beside the editor: " + game;
         return 0;
     }
-    remove_forsaken_folders(play_folders());
-    PlayFolder made;
-    if (make_play_folder(folder, program_folder(), play_folders(), made, words) != PLAY_READY) return 0;
+    remove_unused_play_folders(play_folders());
+    Running made;
+    if (make_play_folder(folder, program_folder(), play_folders(), made.folder, words) != PLAY_READY) return 0;
+    made.mark = mark_in_use(made.folder.path);
     if (first != nullptr && !words.empty()) first(words);
     std::wstring command = L"\"" + wide_text(game) + L"\"";
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
+    // The game inherits the mark, and no other handle of the editor's (a file it has open).
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributes(size);
+    STARTUPINFOEXW start{};
+    start.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    const bool listed =
+        made.mark != INVALID_HANDLE_VALUE && InitializeProcThreadAttributeList(start.lpAttributeList, 1, 0, &size) &&
+        UpdateProcThreadAttribute(start.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &made.mark,
+                                  sizeof made.mark, nullptr, nullptr);
+    start.StartupInfo.cb = listed ? sizeof start : sizeof start.StartupInfo;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(wide_text(game).c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        wide_text(made.path).c_str(), &start, &info)) {
+    const bool started = CreateProcessW(wide_text(game).c_str(), &command[0], nullptr, nullptr, listed,
+                                        listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+                                        wide_text(made.folder.path).c_str(), &start.StartupInfo, &info);
+    if (listed) DeleteProcThreadAttributeList(start.lpAttributeList);
+    if (!started) {
         words = "the game could not be started: " + game;
-        remove_play_folder(made);
+        remove_made(made);
         return 0;
     }
     CloseHandle(info.hThread);
+    made.process = info.hProcess;
     const long long id = static_cast<long long>(info.dwProcessId);
-    games[id] = Running{info.hProcess, made};
+    games[id] = made;
     return id;
 }
 

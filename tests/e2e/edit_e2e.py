@@ -55,24 +55,31 @@ EDITOR_CLASS = "^Wingless-edit$"
 
 
 class Editor:
+    # How xdotool's search finds the editor's window.
+    WINDOW = ("--class", EDITOR_CLASS)
+
     def __init__(self, case, level, env=None):
         """The editor on a level (None: the player's own folder), with the player's folders in the
         case's directory."""
         self.case, self.x = case, case.x
         self.err_path = os.path.join(case.dir, "editor.err")
         self.err = open(self.err_path, "ab")
-        env = dict(self.x.env, XDG_STATE_HOME=os.path.join(case.dir, "state"),
-                   XDG_DATA_HOME=os.path.join(case.dir, "data"), **(env or {}))
-        level_arg = [os.path.relpath(level, case.dir)] if level else []
-        self.proc = subprocess.Popen([case.args.editor, "--content", case.content] + level_arg,
-                                     cwd=case.dir, env=env, stdout=self.err,
+        command, cwd, env = self.command(level, env)
+        self.proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=self.err,
                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                      preexec_fn=die_with_driver)
         STARTED.append(self.proc)
         self.wait_window()
 
-    def xdo(self, *args, capture=False):
-        return run(["xdotool"] + [str(a) for a in args], capture=capture, env=self.x.env, timeout=20)
+    def command(self, level, env):
+        """The editor's command line, the folder it starts in and its environment."""
+        env = dict(self.x.env, XDG_STATE_HOME=os.path.join(self.case.dir, "state"),
+                   XDG_DATA_HOME=os.path.join(self.case.dir, "data"), **(env or {}))
+        level_arg = [os.path.relpath(level, self.case.dir)] if level else []
+        return [self.case.args.editor, "--content", self.case.content] + level_arg, self.case.dir, env
+
+    def xdo(self, *args, capture=False, check=True):
+        return run(["xdotool"] + [str(a) for a in args], capture=capture, env=self.x.env, timeout=20, check=check)
 
     def require_running(self):
         if self.proc.poll() is not None:
@@ -87,7 +94,7 @@ class Editor:
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.require_running()
-            found = find_windows(self.x.env, "--onlyvisible", "--class", EDITOR_CLASS)
+            found = find_windows(self.x.env, "--onlyvisible", *self.WINDOW)
             if found:
                 self.window = found[-1]
                 self.drawing = (children(self.x.env, self.window) or [self.window])[0]
@@ -237,9 +244,10 @@ def edit_view_is(expected):
     return check
 
 
-def game_reads(case, level_name):
-    """The objects the game's own reader loads from the content copy (wingless-replay --dump)."""
-    r = run([case.args.replay, "--dump"], capture=True, cwd=case.content)
+def game_reads(case, level_name, folder=None):
+    """The objects the game's own reader loads from the content copy, or from another folder
+    of content (wingless-replay --dump)."""
+    r = run([case.args.replay, "--dump"], capture=True, cwd=folder or case.content)
     objects = []
     for line in r.stdout.decode().splitlines():
         o = json.loads(line)

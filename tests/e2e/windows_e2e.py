@@ -370,11 +370,16 @@ CASES = {
 }
 
 
-def arguments(ap):
+def wine_arguments(ap):
+    """The options of every test of the zip under Wine."""
     ap.add_argument("--zip", required=True, type=os.path.abspath, help="the Windows zip")
+    ap.add_argument("--prefix", required=True, type=os.path.abspath, help="Wine's prefix (made once)")
+
+
+def arguments(ap):
+    wine_arguments(ap)
     ap.add_argument("--native", required=True, type=os.path.abspath,
                     help="the content the native tools made, to compare the zip's with")
-    ap.add_argument("--prefix", required=True, type=os.path.abspath, help="Wine's prefix (made once)")
 
 
 if __name__ == "__main__":

@@ -560,6 +560,11 @@ def case_no_display(case, _pics):
 def start_on_title(case, pics, **game_args):
     game = Game(case, **game_args)
     game.wait_window()
+    return on_title(game, pics)
+
+
+def on_title(game, pics):
+    """The title screen seen in the game's window, with the pointer where it was put."""
     game.focus()
     for attempt in range(3):
         game.point(600, 420)

@@ -281,7 +281,13 @@ def pin_pointer(program, w, h):
 
 
 def send_delete_window(display, window):
-    """A few lines of Xlib: the ClientMessage a window manager sends for the close button."""
+    """The ClientMessage a window manager sends for the close button."""
+    send_wm_protocol(display, window, b"WM_DELETE_WINDOW")
+
+
+def send_wm_protocol(display, window, protocol):
+    """A few lines of Xlib: a window manager's WM_PROTOCOLS message (WM_DELETE_WINDOW for the
+    close button, WM_TAKE_FOCUS for a click that makes a window the active one)."""
     import ctypes
     from ctypes import c_char_p, c_int, c_long, c_ulong, c_void_p
 
@@ -310,7 +316,7 @@ def send_delete_window(display, window):
         ev.xclient.window = window
         ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
         ev.xclient.format = 32
-        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[0] = x11.XInternAtom(dpy, protocol, 0)
         ev.xclient.data[1] = 0  # CurrentTime
         if x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)) == 0:
             raise CheckFailed("XSendEvent failed")
