@@ -33,21 +33,8 @@ for arg in "$@"; do
   esac
 done
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-apt() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  apt update -q
-  apt install -y -q --no-install-recommends "${missing[@]}"
-fi
+. "$top/scripts/apt.sh"
+install_missing "${packages[@]}"
 
 # ---- The library ---------------------------------------------------------------------------
 allegro_tarball=allegro4.4_4.4.3.1.orig.tar.gz
