@@ -19,20 +19,6 @@ bool ends_with_any_case(const std::string& name, const char* tail) {
     return true;
 }
 
-// Writes a copy of what the game's reader reads of `from` and checks the copy: "" when the game
-// can play it, else why not (and no copy is left).
-std::string copy_checked_level(const std::string& from, const std::string& to) {
-    std::string text;
-    const int status = read_whole_file(from.c_str(), max_level_file_bytes, text);
-    if (status != LOAD_OK) return load_failure(status, from.c_str());
-    std::string written, why;
-    if (write_beside(to, text, new_file_permissions(), false, written, why) != WRITTEN || !replace_with(written, to, why))
-        return why;
-    why = level_file_refusal(to.c_str());
-    if (!why.empty()) remove_file(to);
-    return why;
-}
-
 }  // namespace
 
 int make_play_folder(const std::string& levels, const std::string& shipped, const std::string& parent, PlayFolder& out,
@@ -62,8 +48,9 @@ int make_play_folder(const std::string& levels, const std::string& shipped, cons
     for (int k = 1; k <= 8; ++k) {
         const std::string name = "Level" + std::to_string(k) + ".kmp";
         if (!entry_exists(levels + "/" + name)) continue;
-        const std::string why = copy_checked_level(levels + "/" + name, out.path + "/" + name);
-        if (why.empty()) {
+        std::string why;
+        const int copied = copy_checked_level((levels + "/" + name).c_str(), (out.path + "/" + name).c_str(), why);
+        if (copied == COPY_PLAYABLE) {
             out.files.push_back(name);
             ++out.own_levels;
         } else {

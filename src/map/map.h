@@ -95,6 +95,13 @@ std::string load_failure(int status, const char* filename);
 // object), or "" when it can. The game's launcher asks this of a folder's levels before playing.
 std::string level_file_refusal(const char* filename);
 
+// A level copied as the game's reader reads it to the new file `to`, and the copy checked: the
+// game then plays exactly what passed, whatever becomes of the original meanwhile. What the
+// checking programs (the level checker, the play of a folder) ask of each player's level.
+enum { COPY_PLAYABLE = 0, COPY_REFUSED = 1, COPY_NOT_WRITTEN = 2 };
+// COPY_REFUSED (no copy left) and COPY_NOT_WRITTEN with the reason in `why`.
+int copy_checked_level(const char* from, const char* to, std::string& why);
+
 // One thing a level rule found wrong; `object` is the list position concerned, or -1 for the
 // whole level.
 struct Finding {

@@ -2,6 +2,8 @@
 // The kinds of object and the rules every level keeps, beside the reader that reads them.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "map/file_open.h"
 #include "map/map.h"
@@ -56,6 +58,23 @@ std::string level_file_refusal(const char* filename) {
     if (status != LOAD_OK) return load_failure(status, filename);
     // The file was read whole, so its size is within the reader's limit.
     return map.object_list.empty() ? reader_refusal(map.object_list, 0) : "";
+}
+
+int copy_checked_level(const char* from, const char* to, std::string& why) {
+    std::string text;
+    const int status = read_whole_file(from, max_level_file_bytes, text);
+    if (status != LOAD_OK) {
+        why = load_failure(status, from);
+        return COPY_REFUSED;
+    }
+    if (!write_new_file(to, text)) {
+        why = std::strerror(errno);
+        return COPY_NOT_WRITTEN;
+    }
+    why = level_file_refusal(to);
+    if (why.empty()) return COPY_PLAYABLE;
+    remove_written_file(to);
+    return COPY_REFUSED;
 }
 
 namespace {
