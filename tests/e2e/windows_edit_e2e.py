@@ -139,12 +139,6 @@ class StartedGame(wwe.WineGame):
         super().focus()
         take_focus(self)
 
-    def activate(self, pics):
-        """The game's window made the active one again: the pointer drawn at a place on the
-        title away from where it was says the game takes input."""
-        self.point(560, 400)
-        we.wait_for(self, "the game taking input again", we.shows(self, pics, we.title_frame(pics)), timeout=TIMEOUT)
-
     def stderr_text(self):
         return ""
 
@@ -196,6 +190,17 @@ def hold_until_gone(game, key, what, gone):
             time.sleep(0.1)
     finally:
         game.key_up(key)
+
+
+def close_until_gone(game, what, gone):
+    """The game's close button (a message to its window, sent once), then waits until gone()
+    says the game has ended."""
+    game.close_window()
+    deadline = time.monotonic() + TIMEOUT
+    while not gone():
+        if time.monotonic() >= deadline:
+            raise CheckFailed("%s: the game still runs after %d s" % (what, TIMEOUT))
+        time.sleep(0.1)
 
 
 def text_shown(text, area, color):
@@ -484,9 +489,10 @@ def case_leave_while_playing(case, pics):
     we.on_title(first, pics)
     (kept,) = play_folders(case)
     kept_files = sorted(os.listdir(kept))
-    ed.activate()
-    ed.key("Escape")
-    ed.wait_exit("ESC while the game it started runs")
+    # The close button, a message to the window: no window need be made the active one first
+    # (with two windows of Wine's up, that took a minute at times on a busy machine).
+    ee.close_window(ed)
+    ed.wait_exit("the close button while the game it started runs")
     first.owner = None
 
     def second_play(what):
@@ -500,10 +506,9 @@ def case_leave_while_playing(case, pics):
     if not os.path.isdir(kept) or sorted(os.listdir(kept)) != kept_files:
         raise CheckFailed("the folder of the game still running lost files: %s, not %s" % (
             sorted(os.listdir(kept)) if os.path.isdir(kept) else "no folder", kept_files))
-    hold_until_gone(second, "q", "Q on the second game's title", lambda: player.proc.poll() is not None)
+    close_until_gone(second, "the second game's close button", lambda: player.proc.poll() is not None)
     player.wait_exit(0)
-    first.activate(pics)
-    hold_until_gone(first, "q", "Q on the editor's game's title", lambda: not first.shown())
+    close_until_gone(first, "the close button of the editor's game", lambda: not first.shown())
     ee.wait_file(None, "the game's process ended", lambda _: "still running: %s" % games_running(case)
                  if games_running(case) else None)
     # Nothing heard that game end: its folder is left until the next play.
@@ -511,7 +516,7 @@ def case_leave_while_playing(case, pics):
     # The folder left was removed before the new one was made (which may take its name).
     if len(play_folders(case)) != 1:
         raise CheckFailed("the folder of the game that ended is still there beside the new one: %s" % play_folders(case))
-    hold_until_gone(third, "q", "Q on the third game's title", lambda: player.proc.poll() is not None)
+    close_until_gone(third, "the third game's close button", lambda: player.proc.poll() is not None)
     player.wait_exit(0)
     if play_folders(case):
         raise CheckFailed("play folders left: %s" % play_folders(case))
