@@ -26,7 +26,8 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import wingless_e2e as we  # noqa: E402
-from xharness import STARTED, CheckFailed, Image, die_with_driver, main, run, screenshot  # noqa: E402
+from xharness import (STARTED, CheckFailed, Image, die_with_driver, main, run, screenshot,  # noqa: E402
+                      send_delete_window)
 
 CONTENT = ["datafile.dat", "goal.bmp", "sign.bmp", "textbox2.bmp", "instructions.bmp",
            "sounds.dat", "music.dat"] + ["Level%d.kmp" % n for n in range(1, 9)]
@@ -334,8 +335,8 @@ def case_missing_level3(case, _pics):
                 raise CheckFailed("no message box saying %s within 120 s" % text)
             time.sleep(0.2)
     run(["import", "-window", str(box), os.path.join(case.dir, "message.png")], env=case.x.env)
-    game.xdo("windowfocus", "--sync", box)
-    game.xdo("key", "Return")
+    # The box's close button, a message to its window: a Return went to no active window at times.
+    send_delete_window(case.x.env["DISPLAY"], box)
     status = game.wait_exit()
     if status != 1:
         raise CheckFailed("without Level3.kmp: exit status %d, expected 1" % status)

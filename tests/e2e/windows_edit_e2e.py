@@ -270,8 +270,9 @@ def case_place_and_save(case, pics):
     want = before + [(1, 296, 104)]
     ee.wait_file(os.path.join(case.content, "Level2.kmp"), "Ctrl+S: the level saved",
                  lambda p: None if objects(case, "Level2") == want else "the game reads %s" % objects(case, "Level2"))
-    ed.key("Escape")
-    ed.wait_exit("ESC with everything saved")
+    # The close button (a message to the window): a last key could go to no active window.
+    ee.close_window(ed)
+    ed.wait_exit("the close button with everything saved")
 
 
 def case_name_outside_ascii(case, pics):
@@ -307,8 +308,9 @@ def case_name_outside_ascii(case, pics):
     ee.wait_file(os.path.join(case.content, again), "Save As: the level saved under the new name", saved_as(again))
     ee.wait_for(ed, "the window titled with the new name",
                 lambda s: None if ed.title() == "wingless-edit - " + again else "titled %r" % ed.title())
-    ed.key("Escape")
-    ed.wait_exit("ESC with everything saved")
+    # The close button (a message to the window): a last key could go to no active window.
+    ee.close_window(ed)
+    ed.wait_exit("the close button with everything saved")
 
 
 def case_play_folder(case, pics):
@@ -349,8 +351,9 @@ def case_play_folder(case, pics):
     ee.wait_file(made[0], "the play folder removed once the game ended",
                  lambda p: "still there: %s" % os.listdir(p) if os.path.exists(p) else None)
     ed.activate()
-    ed.key("Escape")
-    ed.wait_exit("ESC with everything saved")
+    # The close button (a message to the window): a last key could go to no active window.
+    ee.close_window(ed)
+    ed.wait_exit("the close button with everything saved")
 
 
 def case_kill_and_recover(case, pics):
@@ -376,8 +379,9 @@ def case_kill_and_recover(case, pics):
                  lambda _: None if objects(case, "Level2") == want else "the game reads %s" % objects(case, "Level2"))
     if recovery_files(case):
         raise CheckFailed("the recovery file is still there after the save: %s" % recovery_files(case))
-    ed.key("Escape")
-    ed.wait_exit("ESC with everything saved")
+    # The close button (a message to the window): a last key could go to no active window.
+    ee.close_window(ed)
+    ed.wait_exit("the close button with everything saved")
 
 
 # How a player names the shared folder to wingless-folder.exe.
